@@ -1,0 +1,269 @@
+#include "objects/items_tree.h"
+
+#include "errors/errors.h"
+#include "objects/object_walk.h"
+#include "properties/properties.h"
+#include "shell/text.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include <vector>
+
+namespace {
+
+const int ImageRole = Qt::UserRole;
+
+QIcon nodeIcon(int image)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter paint(&picture);
+    if (image == OwnedNode) {
+        paint.fillRect(2, 2, 12, 12, QColor(0, 0, 200));
+    } else {
+        paint.setPen(QColor(120, 140, 200));
+        paint.fillRect(2, 2, 12, 12, QColor(225, 232, 250));
+        paint.drawRect(2, 2, 11, 11);
+    }
+    return QIcon(picture);
+}
+
+const QIcon &imageIcon(int image)
+{
+    static const QIcon owned = nodeIcon(OwnedNode), reference = nodeIcon(ReferenceNode);
+    return image == OwnedNode ? owned : reference;
+}
+
+void setNodeImage(QTreeWidgetItem *node, int image)
+{
+    node->setData(0, ImageRole, image);
+    node->setIcon(0, imageIcon(image));
+}
+
+QTreeWidgetItem *newNode(const std::string &caption, int image)
+{
+    auto *node = new QTreeWidgetItem(QStringList(fromCp1251(caption)));
+    node->setFlags(node->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    setNodeImage(node, image);
+    return node;
+}
+
+// Builds the nodes of the walk detached from the view; children are added
+// to their parent in one call when the parent is left.
+class NodeBuilder : public ObjectTreeSink {
+public:
+    explicit NodeBuilder(QTreeWidgetItem *root) { stack.push_back({root, {}}); }
+
+    void child(const std::string &caption, bool owned) override
+    {
+        stack.back().children.append(newNode(caption, owned ? OwnedNode : ReferenceNode));
+    }
+    void enter() override { stack.push_back({stack.back().children.back(), {}}); }
+    void leave() override
+    {
+        flush();
+        stack.pop_back();
+    }
+    void finish() { flush(); }
+
+private:
+    void flush() { stack.back().node->addChildren(stack.back().children); }
+
+    struct Level {
+        QTreeWidgetItem *node;
+        QList<QTreeWidgetItem *> children;
+    };
+    std::vector<Level> stack;
+};
+
+} // namespace
+
+std::string nodeCaption(const QTreeWidgetItem *node)
+{
+    return node ? toCp1251(node->text(0)) : std::string();
+}
+
+int nodeImage(const QTreeWidgetItem *node)
+{
+    return node ? node->data(0, ImageRole).toInt() : -1;
+}
+
+TItemsWin::TItemsWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b(builder)
+{
+    setObjectName(QStringLiteral("ItemsWin"));
+    setWindowTitle(QStringLiteral("Дерево объектов"));
+    resize(503, 480);
+
+    auto *body = new QWidget(this);
+    Items = new QTreeWidget(body);
+    Items->setObjectName(QStringLiteral("Items"));
+    Items->setAccessibleName(QStringLiteral("Дерево объектов мира"));
+    Items->setHeaderHidden(true);
+    Items->setIndentation(20);
+    Items->setUniformRowHeights(true);
+    Items->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    Items->setContextMenuPolicy(Qt::CustomContextMenu);
+    Items->viewport()->installEventFilter(this);
+
+    Search = new QLineEdit(body);
+    Search->setObjectName(QStringLiteral("Search"));
+    Search->setAccessibleName(QStringLiteral("Поиск объекта по имени"));
+    Search->resize(79, 21);
+    setWidget(body);
+    setFocusProxy(Items);
+
+    createPopupMenu();
+    connect(Items, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) { ItemsChange(current); });
+    connect(Items, &QTreeWidget::itemClicked, this, [this] { ItemsClick(); });
+    connect(Items, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(Items->viewport()->mapToGlobal(at)); });
+    connect(Search, &QLineEdit::textChanged, this, [this] { SearchChange(); });
+}
+
+void TItemsWin::createPopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    struct Item {
+        const char *name;
+        QString caption;
+        QKeySequence shortcut;
+    };
+    const Item items[] = {
+        {"N1", QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert)},
+        {"N2", QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete)},
+        {"N3", QStringLiteral("Сравнять"), QKeySequence()},
+        {"N4", QString(), QKeySequence()},
+        {"N5", QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"N6", QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"N7", QString(), QKeySequence()},
+        {"N8", QStringLiteral("Обновить"), QKeySequence(Qt::CTRL | Qt::Key_R)},
+    };
+    for (const Item &item : items) {
+        QAction *action = item.caption.isEmpty() ? PopupMenu1->addSeparator() : PopupMenu1->addAction(item.caption);
+        action->setObjectName(QString::fromLatin1(item.name));
+        if (!item.shortcut.isEmpty()) {
+            action->setShortcut(item.shortcut);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            Items->addAction(action);
+        }
+    }
+    connect(PopupMenu1->findChild<QAction *>(QStringLiteral("N8")), &QAction::triggered, this, [this] { N8Click(); });
+}
+
+void TItemsWin::resizeEvent(QResizeEvent *event)
+{
+    QDockWidget::resizeEvent(event);
+    placeSearch();
+}
+
+// The tree fills the window; the search box lies over its lower right corner.
+void TItemsWin::placeSearch()
+{
+    QWidget *body = widget();
+    Items->setGeometry(body->rect());
+    Search->move(body->width() - Search->width(), body->height() - Search->height());
+    Search->raise();
+}
+
+void TItemsWin::FormShow()
+{
+    RefreshWorld("player");
+}
+
+QTreeWidgetItem *TItemsWin::root() const
+{
+    return Items->topLevelItem(0);
+}
+
+void TItemsWin::RefreshWorld(const std::string &name)
+{
+    b.ConsoleWrite("world:check()", Command);
+    b.RunLua("world:check()");
+    Items->clear();
+    QTreeWidgetItem *world = newNode("world", OwnedNode);
+    NodeBuilder nodes(world);
+    walkObjectTree(b.host.state(), "world", nodes);
+    nodes.finish();
+    Items->addTopLevelItem(world);
+    Items->expandAll();
+    Items->setCurrentItem(FindObjectNode(world, name));
+    showObject(name);
+    b.errors->SelectFirstErrorKind();
+}
+
+QTreeWidgetItem *TItemsWin::FindObjectNode(QTreeWidgetItem *start, const std::string &name) const
+{
+    if (!start)
+        return nullptr;
+    if (nodeCaption(start) == name)
+        return start;
+    for (int i = 0; i < start->childCount(); ++i) {
+        QTreeWidgetItem *found = FindObjectNode(start->child(i), name);
+        if (found && nodeImage(found) == OwnedNode)
+            return found;
+    }
+    return nullptr;
+}
+
+std::string TItemsWin::selectedCaption() const
+{
+    return nodeCaption(Items->currentItem());
+}
+
+void TItemsWin::setSearchTextSilently(const std::string &id)
+{
+    const QSignalBlocker quiet(Search);
+    Search->setText(fromCp1251(id));
+}
+
+void TItemsWin::showObject(const std::string &id)
+{
+    b.properties->ShowObject(id);
+    b.properties->ShowProperty(id, toCp1251(QStringLiteral("Данные")));
+}
+
+void TItemsWin::ItemsChange(QTreeWidgetItem *current)
+{
+    if (current)
+        showObject(nodeCaption(current));
+}
+
+void TItemsWin::ItemsClick()
+{
+    if (Items->currentItem())
+        showObject(selectedCaption());
+}
+
+void TItemsWin::ItemsMouseDown(const QPoint &at)
+{
+    if (QTreeWidgetItem *node = Items->itemAt(at))
+        Items->setCurrentItem(node);
+}
+
+bool TItemsWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Items->viewport() && event->type() == QEvent::MouseButtonPress)
+        ItemsMouseDown(static_cast<QMouseEvent *>(event)->position().toPoint());
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void TItemsWin::SearchChange()
+{
+    const std::string text = toCp1251(Search->text());
+    if (QTreeWidgetItem *found = FindObjectNode(root(), text)) {
+        Items->setCurrentItem(found);
+        b.properties->ShowObject(text);
+    }
+}
+
+void TItemsWin::N8Click()
+{
+    b.echoAndRun("update_items ()");
+}

@@ -1,0 +1,35 @@
+// What every window of the builder shares: the Lua host and the other
+// windows, created once at start in the fixed order and living to the end.
+#pragma once
+
+#include "shell/lua_host.h"
+
+#include <string>
+
+class TMainWin;
+class TConsoleWin;
+class TErrorsWin;
+class TPropertiesWin;
+class TItemsWin;
+class TVocabularyWin;
+class TAboutWin;
+class THelpWin;
+
+struct Builder {
+    LuaHost &host;
+    TMainWin *main = nullptr;
+    TConsoleWin *console = nullptr;
+    TErrorsWin *errors = nullptr;
+    TPropertiesWin *properties = nullptr;
+    TItemsWin *items = nullptr;
+    TVocabularyWin *vocabulary = nullptr;
+    TAboutWin *about = nullptr;
+    THelpWin *help = nullptr;
+
+    // Texts are CP1251 bytes, as Lua holds them.
+    void ConsoleWrite(const std::string &text, int kind) const;
+    // Echo a statement in the kind Command, then run it: how every window
+    // changes the world on the author's behalf.
+    void echoAndRun(const std::string &statement) const;
+    void RunLua(const std::string &chunk) const { host.RunLua(chunk); }
+};

@@ -1,0 +1,169 @@
+#include "shell/console.h"
+
+#include "shell/lua50.h"
+#include "shell/text.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+bool consoleStyle(int kind, ConsoleStyle *style)
+{
+    switch (kind) {
+    case Command:
+        *style = {true, 0, 0, 0};
+        return true;
+    case Print:
+        *style = {false, 0, 0, 0};
+        return true;
+    case Error:
+        *style = {false, 255, 0, 0};
+        return true;
+    case Phrase:
+        *style = {true, 0, 128, 0};
+        return true;
+    default:
+        return false;
+    }
+}
+
+TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b(builder)
+{
+    setObjectName(QStringLiteral("ConsoleWin"));
+    setWindowTitle(QStringLiteral("Консоль"));
+    resize(609, 456);
+
+    auto *body = new QWidget(this);
+    Output = new QPlainTextEdit(body);
+    Output->setObjectName(QStringLiteral("Output"));
+    Output->setAccessibleName(QStringLiteral("Журнал консоли"));
+    Output->setReadOnly(true);
+    Output->setUndoRedoEnabled(false);
+    Output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    Input = new QComboBox(body);
+    Input->setObjectName(QStringLiteral("Input"));
+    Input->setAccessibleName(QStringLiteral("Строка ввода консоли"));
+    Input->setEditable(true);
+    Input->setInsertPolicy(QComboBox::NoInsert);
+    Input->setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
+    Input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    Parsing = new QToolButton(body);
+    Parsing->setObjectName(QStringLiteral("Parsing"));
+    Parsing->setAccessibleName(QStringLiteral("Режим парсера"));
+    Parsing->setText(QStringLiteral("Парсить"));
+    Parsing->setCheckable(true);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(Input);
+    bottom->addWidget(Parsing);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(Output);
+    layout->addLayout(bottom);
+    setWidget(body);
+    setFocusProxy(Input);
+    setTabOrder(Input, Parsing);
+
+    Input->lineEdit()->installEventFilter(this);
+    end_ = QTextCursor(Output->document());
+    b.host.setChunkHooks([this] { beginBatch(); }, [this] { endBatch(); });
+}
+
+void TConsoleWin::ConsoleWrite(const std::string &text, int kind)
+{
+    end_.movePosition(QTextCursor::End);
+    ConsoleStyle style;
+    if (!consoleStyle(kind, &style))
+        return;
+    QTextCharFormat format = end_.charFormat();
+    format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
+    format.setForeground(QColor(style.red, style.green, style.blue));
+    if (empty_)
+        end_.setBlockCharFormat(format);
+    else
+        end_.insertBlock(QTextBlockFormat(), format);
+    empty_ = false;
+    end_.insertText(fromCp1251(text), format);
+    if (!batching_)
+        OutputChange();
+}
+
+void TConsoleWin::OutputChange()
+{
+    QTextCursor caret(Output->document());
+    caret.movePosition(QTextCursor::End);
+    Output->setTextCursor(caret);
+    Output->ensureCursorVisible();
+}
+
+// Output written while a chunk runs is laid out once, when it ends: a chatty
+// script costs no more per line at the end of a long run than at its start.
+void TConsoleWin::beginBatch()
+{
+    batching_ = true;
+    end_.beginEditBlock();
+}
+
+void TConsoleWin::endBatch()
+{
+    end_.endEditBlock();
+    batching_ = false;
+    OutputChange();
+}
+
+void TConsoleWin::FormShow()
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    ConsoleWrite("dofile 'startup.lua'", Command);
+    b.RunLua("dofile 'startup.lua'");
+}
+
+bool TConsoleWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        InputKeyDown(key->key(), key->modifiers());
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return true;
+    } else if (event->type() == QEvent::KeyRelease) {
+        InputKeyUp(static_cast<QKeyEvent *>(event)->key());
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void TConsoleWin::InputKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_Control) {
+        Parsing->setChecked(true);
+        return;
+    }
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    const QString line = Input->currentText();
+    const std::string text = toCp1251(line);
+    if (Parsing->isChecked() || (modifiers & Qt::ControlModifier)) {
+        ConsoleWrite(text, Phrase);
+        b.RunLua("parse (" + luaLongString(text) + ")");
+    } else {
+        ConsoleWrite(text, Command);
+        b.RunLua(text);
+    }
+    Input->insertItem(0, line);
+    Input->setCurrentIndex(-1);
+    Input->clearEditText();
+}
+
+void TConsoleWin::InputKeyUp(int key)
+{
+    if (key == Qt::Key_Control)
+        Parsing->setChecked(false);
+}

@@ -1,0 +1,26 @@
+// The Lua 5.0 layer on Lua 5.1: 5.0's nesting long brackets, its library
+// behaviour, and the one way to put a text into generated Lua.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct lua_State;
+
+// Rewrites 5.0 source text into 5.1 text of the same meaning (nesting long
+// brackets re-delimited, "2do" split, "#" first line skipped, ...). Bytes
+// that need no change are copied as they are.
+std::string rewriteLua50(std::string_view source);
+
+// Installs loadstring, loadfile, dofile and require over the rewriter, and
+// restores 5.0's table.getn/setn, gcinfo, collectgarbage (n), loadlib.
+void openLua50(lua_State *L);
+
+// A long string holding exactly `text`: "[[text]]" when 5.0 reads that back
+// as the text, else "[=[text]=]" with the fewest '=' that hold it.
+std::string luaLongString(std::string_view text);
+
+// A quoted string holding exactly `text`, with `quote` (' or "): the text
+// unchanged between the quotes when it holds no such quote, backslash or
+// line break, else with those escaped.
+std::string luaQuoted(std::string_view text, char quote);

@@ -1,0 +1,280 @@
+#include "shell/lua_host.h"
+
+#include "shell/lua50.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char *const HostKey = "talemill.host";
+
+LuaHost &hostOf(lua_State *L)
+{
+    lua_pushstring(L, HostKey);
+    lua_rawget(L, LUA_REGISTRYINDEX); // host
+    auto *host = static_cast<LuaHost *>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return *host;
+}
+
+// The text print gives one argument: no __tostring, type names for the rest.
+std::string printPiece(lua_State *L, int index)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, index) ? "true" : "false";
+    case LUA_TNUMBER:
+    case LUA_TSTRING: {
+        lua_pushvalue(L, index); // copy, so the argument itself keeps its type
+        size_t length = 0;
+        const char *text = lua_tolstring(L, -1, &length);
+        std::string piece(text, length);
+        lua_pop(L, 1);
+        return piece;
+    }
+    default:
+        return lua_typename(L, lua_type(L, index));
+    }
+}
+
+int hostPrint(lua_State *L)
+{
+    std::string line;
+    const int n = lua_gettop(L);
+    for (int i = 1; i <= n; ++i) {
+        line += printPiece(L, i);
+        line += '\t';
+    }
+    hostOf(L).write(line, Print);
+    return 0;
+}
+
+int hostErrorPrint(lua_State *L)
+{
+    std::string line;
+    if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER)
+        line = printPiece(L, 1);
+    hostOf(L).write(line, Error);
+    return 0;
+}
+
+int hostUpdateItems(lua_State *L)
+{
+    hostOf(L).updateItems();
+    return 0;
+}
+
+void openLibrary(lua_State *L, lua_CFunction open, const char *name)
+{
+    lua_pushcfunction(L, open); // opener
+    lua_pushstring(L, name);    // opener, name
+    lua_call(L, 1, 0);
+}
+
+void registerFunction(lua_State *L, const char *name, lua_CFunction f)
+{
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, f, 0);
+    lua_settable(L, LUA_GLOBALSINDEX);
+}
+
+// Reports the error message on top of the stack as 5.0's lua_dostring did,
+// through _ALERT when it is a function (protected) or to stderr.
+void alert(lua_State *L)
+{
+    lua_getglobal(L, "_ALERT"); // message, _ALERT
+    if (lua_isfunction(L, -1)) {
+        lua_insert(L, -2); // _ALERT, message
+        if (lua_pcall(L, 1, 0, 0) != 0) {
+            std::fprintf(stderr, "%s\n", lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error in _ALERT)");
+            lua_pop(L, 1);
+        }
+        return;
+    }
+    const char *message = lua_tostring(L, -2);
+    std::fprintf(stderr, "%s\n", message ? message : "(error object is not a string)");
+    lua_pop(L, 2);
+}
+
+} // namespace
+
+LuaHost::LuaHost() : programFolder_(executableFolder())
+{
+    L = luaL_newstate();
+    lua_pushstring(L, HostKey);
+    lua_pushlightuserdata(L, this);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    openLibrary(L, luaopen_base, "");
+    openLibrary(L, luaopen_package, LUA_LOADLIBNAME);
+    openLibrary(L, luaopen_io, LUA_IOLIBNAME);
+    openLibrary(L, luaopen_os, LUA_OSLIBNAME);
+    openLibrary(L, luaopen_string, LUA_STRLIBNAME);
+    openLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+    openLibrary(L, luaopen_debug, LUA_DBLIBNAME);
+    openLibrary(L, luaopen_table, LUA_TABLIBNAME);
+    openLua50(L);
+
+    registerFunction(L, "print", hostPrint);
+    registerFunction(L, "error_print", hostErrorPrint);
+    registerFunction(L, "update_items", hostUpdateItems);
+}
+
+LuaHost::~LuaHost()
+{
+    lua_close(L);
+}
+
+void LuaHost::setChunkHooks(std::function<void()> begin, std::function<void()> end)
+{
+    chunkBegin_ = std::move(begin);
+    chunkEnd_ = std::move(end);
+}
+
+void LuaHost::RunLua(const std::string &text)
+{
+    struct Depth {
+        LuaHost &host;
+        explicit Depth(LuaHost &h) : host(h)
+        {
+            if (host.runDepth_++ == 0 && host.chunkBegin_)
+                host.chunkBegin_();
+        }
+        ~Depth()
+        {
+            if (--host.runDepth_ == 0 && host.chunkEnd_)
+                host.chunkEnd_();
+        }
+    } depth(*this);
+
+    const std::string source = rewriteLua50(text);
+    int status = luaL_loadbuffer(L, source.data(), source.size(), text.c_str());
+    if (status == 0)
+        status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status != 0)
+        alert(L);
+}
+
+std::string LuaHost::LuaValueLiteral(const std::string &expression)
+{
+    const int top = lua_gettop(L);
+    RunLua("return " + expression);
+    std::string result;
+    if (lua_gettop(L) > top) {
+        switch (lua_type(L, -1)) {
+        case LUA_TBOOLEAN:
+            result = lua_toboolean(L, -1) ? "true" : "false";
+            break;
+        case LUA_TNUMBER:
+            result = numberLiteral(lua_tonumber(L, -1));
+            break;
+        case LUA_TSTRING: {
+            size_t length = 0;
+            const char *text = lua_tolstring(L, -1, &length);
+            result = "'" + std::string(text, length) + "'";
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+std::string LuaHost::LuaValueText(const std::string &expression)
+{
+    const int top = lua_gettop(L);
+    RunLua("return " + expression);
+    std::string result;
+    if (lua_gettop(L) > top && (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)) {
+        size_t length = 0;
+        const char *text = lua_tolstring(L, -1, &length);
+        result.assign(text, length);
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+bool LuaHost::LuaValueExists(const std::string &expression)
+{
+    const int top = lua_gettop(L);
+    RunLua("return " + expression);
+    const bool exists = lua_gettop(L) > top && !lua_isnil(L, -1);
+    lua_settop(L, top);
+    return exists;
+}
+
+void LuaHost::EnterProgramFolder() const
+{
+    if (!programFolder_.empty() && chdir(programFolder_.c_str()) != 0)
+        std::perror(programFolder_.c_str());
+}
+
+void LuaHost::write(const std::string &text, int kind) const
+{
+    if (consoleWrite_)
+        consoleWrite_(text, kind);
+    else
+        std::printf("%s\n", text.c_str());
+}
+
+void LuaHost::updateItems() const
+{
+    if (updateItems_)
+        updateItems_();
+}
+
+std::string numberLiteral(double value)
+{
+    if (value == 0)
+        return "0";
+    if (std::isnan(value))
+        return "0/0";
+    if (std::isinf(value))
+        return value > 0 ? "1/0" : "-1/0";
+
+    // 15 significant digits; the exponent is that of the rounded value.
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+    std::string digits;
+    const char *p = buffer;
+    for (; *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    const int exponent = std::atoi(p + 1);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string text = value < 0 ? "-" : "";
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent >= 0) {
+            if (digits.size() < size_t(exponent) + 1)
+                digits.append(size_t(exponent) + 1 - digits.size(), '0');
+            text += digits.substr(0, size_t(exponent) + 1);
+            if (digits.size() > size_t(exponent) + 1)
+                text += "." + digits.substr(size_t(exponent) + 1);
+        } else {
+            text += "0." + std::string(size_t(-exponent - 1), '0') + digits;
+        }
+        return text;
+    }
+    text += digits.substr(0, 1);
+    if (digits.size() > 1)
+        text += "." + digits.substr(1);
+    return text + "E" + std::to_string(exponent);
+}
+
+std::string executableFolder()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    std::string folder(path, size_t(length));
+    return folder.substr(0, folder.rfind('/') + 1);
+}

@@ -1,0 +1,68 @@
+// The one Lua state of the builder and the operations through which every
+// window reaches it. Knows nothing of Qt: texts are CP1251 bytes in std::string.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+// The style of one console line.
+enum ConsoleKind { Command = 0, Print = 1, Error = 2, Phrase = 3 };
+
+class LuaHost {
+public:
+    using WriteFn = std::function<void(const std::string &text, int kind)>;
+
+    // Opens the state with the 5.0 libraries and registers print, error_print
+    // and update_items. No script is run.
+    LuaHost();
+    ~LuaHost();
+    LuaHost(const LuaHost &) = delete;
+    LuaHost &operator=(const LuaHost &) = delete;
+
+    lua_State *state() const { return L; }
+
+    // Where print and error_print write (the console); without it, stdout.
+    void setConsoleWrite(WriteFn write) { consoleWrite_ = std::move(write); }
+    // What update_items does (RefreshWorld("player")).
+    void setUpdateItems(std::function<void()> update) { updateItems_ = std::move(update); }
+    // Called around every outermost RunLua, so the console can batch output.
+    void setChunkHooks(std::function<void()> begin, std::function<void()> end);
+
+    // 5.0's lua_dostring: results stay on the stack; an error goes to
+    // _ALERT when it is a function, else to stderr, and leaves nothing.
+    void RunLua(const std::string &text);
+
+    std::string LuaValueLiteral(const std::string &expression);
+    std::string LuaValueText(const std::string &expression);
+    bool LuaValueExists(const std::string &expression);
+
+    // Makes the folder of the executable the current directory.
+    void EnterProgramFolder() const;
+    const std::string &programFolder() const { return programFolder_; }
+    void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+
+    // Writes one console line through the sink (the host's own print path).
+    void write(const std::string &text, int kind) const;
+    void updateItems() const;
+
+    std::string ProjectPath = "test.tlm";
+    std::vector<std::string> DeferredLines;
+
+private:
+    lua_State *L = nullptr;
+    WriteFn consoleWrite_;
+    std::function<void()> updateItems_;
+    std::function<void()> chunkBegin_, chunkEnd_;
+    int runDepth_ = 0;
+    std::string programFolder_;
+};
+
+// The decimal text of a number as LuaValueLiteral gives it: 15 significant
+// digits, plain from 0.0001 to below 1E15, else mantissa E exponent.
+std::string numberLiteral(double value);
+
+// The folder (with trailing '/') that holds the running executable.
+std::string executableFolder();

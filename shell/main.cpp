@@ -1,0 +1,240 @@
+#include "shell/main.h"
+
+#include "errors/errors.h"
+#include "help/about.h"
+#include "help/help.h"
+#include "help/help_source.h"
+#include "objects/items_tree.h"
+#include "properties/properties.h"
+#include "shell/console.h"
+#include "shell/text.h"
+#include "vocabulary/vocabulary.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+namespace {
+
+const char *const Title = "IF builder 'Talemill'";
+
+} // namespace
+
+TMainWin::TMainWin() : host_(std::make_unique<LuaHost>()), b{*host_}
+{
+    b.main = this;
+    setObjectName(QStringLiteral("MainWin"));
+    setWindowTitle(QString::fromLatin1(Title));
+    setDockNestingEnabled(true);
+
+    HelpKeeper = new QPlainTextEdit(this);
+    HelpKeeper->setObjectName(QStringLiteral("HelpKeeper"));
+    HelpKeeper->setLineWrapMode(QPlainTextEdit::NoWrap);
+    HelpKeeper->setPlainText(fromCp1251(helpKeeperText()));
+    HelpKeeper->hide();
+
+    createMenu();
+    qApp->installEventFilter(this);
+}
+
+TMainWin::~TMainWin()
+{
+    // FormDestroy: the windows go first, then the Lua state they talk to.
+    qApp->removeEventFilter(this);
+    const QList<QWidget *> children = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children)
+        delete child;
+    host_.reset();
+}
+
+std::unique_ptr<TMainWin> TMainWin::create()
+{
+    std::unique_ptr<TMainWin> main(new TMainWin);
+    main->createToolWindows();
+    return main;
+}
+
+void TMainWin::createToolWindows()
+{
+    b.console = new TConsoleWin(b, this);
+    b.console->FormShow();
+    b.errors = new TErrorsWin(b, this);
+    b.errors->FormShow();
+    b.properties = new TPropertiesWin(b, this);
+    b.properties->FormShow();
+    b.items = new TItemsWin(b, this);
+    b.items->FormShow();
+    b.vocabulary = new TVocabularyWin(b, this);
+    b.vocabulary->FormShow();
+    b.about = new TAboutWin(this);
+    b.help = new THelpWin(b, this);
+    b.host.setConsoleWrite([this](const std::string &text, int kind) { b.ConsoleWrite(text, kind); });
+    b.host.setUpdateItems([this] { b.items->RefreshWorld("player"); });
+}
+
+void TMainWin::createMenu()
+{
+    QMenuBar *menu = menuBar();
+    menu->setObjectName(QStringLiteral("MainMenu1"));
+    menu->setAccessibleName(QStringLiteral("Главное меню"));
+
+    QMenu *file = menu->addMenu(QStringLiteral("&Файл"));
+    file->addAction(QStringLiteral("&Новый"), this, &TMainWin::N13Click)->setObjectName(QStringLiteral("N13"));
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Выход"), this, &TMainWin::N5Click)->setObjectName(QStringLiteral("N5"));
+
+    QMenu *view = menu->addMenu(QStringLiteral("&Вид"));
+    const QString captions[5] = {QStringLiteral("&Консоль"), QStringLiteral("&Словарь"),
+                                 QStringLiteral("&Дерево объектов"), QStringLiteral("&Свойства объекта"),
+                                 QStringLiteral("Ошибки")};
+    for (int tag = 0; tag < 5; ++tag) {
+        view_[tag] = view->addAction(captions[tag], this, [this, tag] { N10Click(tag); });
+        view_[tag]->setCheckable(true);
+        view_[tag]->setChecked(true);
+        view_[tag]->setData(tag);
+    }
+
+    QMenu *help = menu->addMenu(QStringLiteral("&Помощь"));
+    QAction *topics = help->addAction(QStringLiteral("Справка"), this, &TMainWin::N17Click);
+    topics->setObjectName(QStringLiteral("N17"));
+    topics->setShortcut(Qt::Key_F1);
+    help->addSeparator();
+    help->addAction(QStringLiteral("О программе"), this, &TMainWin::N14Click)->setObjectName(QStringLiteral("N14"));
+}
+
+void TMainWin::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainWin::FormShow()
+{
+    showMaximized();
+    // Without a window manager nothing maximises: take the screen's room.
+    if (!isMaximized() && screen())
+        setGeometry(screen()->availableGeometry());
+    dockToolWindows();
+    b.RunLua(toCp1251(HelpKeeper->toPlainText()));
+}
+
+void TMainWin::dockToolWindows()
+{
+    addDockWidget(Qt::LeftDockWidgetArea, b.items);
+    addDockWidget(Qt::RightDockWidgetArea, b.properties);
+    addDockWidget(Qt::BottomDockWidgetArea, b.vocabulary);
+    splitDockWidget(b.vocabulary, b.errors, Qt::Horizontal);
+    splitDockWidget(b.errors, b.console, Qt::Vertical);
+    for (QDockWidget *dock : {static_cast<QDockWidget *>(b.items), static_cast<QDockWidget *>(b.properties),
+                              static_cast<QDockWidget *>(b.vocabulary), static_cast<QDockWidget *>(b.errors),
+                              static_cast<QDockWidget *>(b.console)})
+        dock->show();
+    const int width = this->width(), height = this->height();
+    resizeDocks({b.items, b.properties}, {width * 2 / 5, width * 3 / 5}, Qt::Horizontal);
+    resizeDocks({b.vocabulary, b.errors}, {width / 2, width / 2}, Qt::Horizontal);
+    resizeDocks({b.items, b.vocabulary}, {height * 11 / 20, height * 9 / 20}, Qt::Vertical);
+}
+
+QDockWidget *TMainWin::toolWindow(int tag) const
+{
+    switch (tag) {
+    case 0:
+        return b.console;
+    case 1:
+        return b.vocabulary;
+    case 2:
+        return b.items;
+    case 3:
+        return b.properties;
+    case 4:
+        return b.errors;
+    default:
+        return nullptr;
+    }
+}
+
+QAction *TMainWin::viewAction(int tag) const
+{
+    return tag >= 0 && tag < 5 ? view_[tag] : nullptr;
+}
+
+void TMainWin::N10Click(int tag)
+{
+    QDockWidget *window = toolWindow(tag);
+    if (!window)
+        return;
+    window->setVisible(!window->isVisible());
+    view_[tag]->setChecked(window->isVisible());
+    if (window->isVisible())
+        showToolWindow(tag);
+}
+
+void TMainWin::showToolWindow(int tag)
+{
+    switch (tag) {
+    case 0:
+        b.console->FormShow();
+        break;
+    case 1:
+        b.vocabulary->FormShow();
+        break;
+    case 2:
+        b.items->FormShow();
+        break;
+    case 3:
+        b.properties->FormShow();
+        break;
+    case 4:
+        b.errors->FormShow();
+        break;
+    }
+}
+
+void TMainWin::N13Click()
+{
+    b.properties->clearPendingEdit();
+    b.echoAndRun("dofile 'startup.lua'; update_items()");
+    b.errors->SelectFirstErrorKind();
+}
+
+void TMainWin::N5Click()
+{
+    close();
+}
+
+void TMainWin::N17Click()
+{
+    b.help->show();
+    b.help->raise();
+}
+
+void TMainWin::N14Click()
+{
+    b.about->show();
+    b.about->raise();
+}
+
+void TMainWin::FormKeyPress(int key)
+{
+    if (key == 27)
+        close();
+}
+
+// Key preview: Esc in the main window or a tool window docked in it.
+bool TMainWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            FormKeyPress(27);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

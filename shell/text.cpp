@@ -1,0 +1,120 @@
+#include "shell/text.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace {
+
+// The code page's upper half, taken once from the platform's converter, so
+// that each conversion is a table look-up. 0x98 holds no character.
+struct Cp1251Table {
+    std::array<char16_t, 128> toUnicode{};
+    QHash<char16_t, char> fromUnicode;
+
+    Cp1251Table()
+    {
+        QByteArray upper(128, '\0');
+        for (int i = 0; i < 128; ++i)
+            upper[i] = char(0x80 + i);
+        QStringDecoder decode("windows-1251");
+        const QString text = decode(upper);
+        for (int i = 0; i < 128 && i < text.size(); ++i) {
+            toUnicode[size_t(i)] = text[i].unicode();
+            if (text[i] != QChar::ReplacementCharacter)
+                fromUnicode.insert(text[i].unicode(), char(0x80 + i));
+        }
+    }
+};
+
+const Cp1251Table &table()
+{
+    static const Cp1251Table t;
+    return t;
+}
+
+} // namespace
+
+std::string toCp1251(const QString &text, bool *lossy)
+{
+    const Cp1251Table &t = table();
+    std::string bytes;
+    bytes.reserve(size_t(text.size()));
+    bool lost = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            bytes += char(u);
+            continue;
+        }
+        const auto found = t.fromUnicode.constFind(u);
+        lost |= found == t.fromUnicode.constEnd();
+        bytes += found == t.fromUnicode.constEnd() ? '?' : *found;
+    }
+    if (lossy)
+        *lossy = lost;
+    return bytes;
+}
+
+QString fromCp1251(const char *bytes, size_t size)
+{
+    const Cp1251Table &t = table();
+    QString text(qsizetype(size), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (size_t i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = QChar(b < 0x80 ? char16_t(b) : t.toUnicode[b - 0x80]);
+    }
+    return text;
+}
+
+QString fromCp1251(const QByteArray &bytes)
+{
+    return fromCp1251(bytes.constData(), size_t(bytes.size()));
+}
+
+QString fromCp1251(const std::string &bytes)
+{
+    return fromCp1251(bytes.data(), bytes.size());
+}
+
+bool isUtf8WithNonAscii(const QByteArray &bytes)
+{
+    bool nonAscii = false;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            nonAscii = true;
+            break;
+        }
+    if (!nonAscii)
+        return false;
+    QStringDecoder decode(QStringDecoder::Utf8);
+    (void)QString(decode(bytes));
+    return !decode.hasError();
+}
+
+QList<QByteArray> splitLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        lines.append(bytes.mid(start, i - start));
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.append(bytes.mid(start));
+    return lines;
+}
+
+QByteArray joinLinesCrLf(const QList<QByteArray> &lines)
+{
+    QByteArray text;
+    for (const QByteArray &line : lines)
+        text += line + "\r\n";
+    return text;
+}

@@ -1,0 +1,132 @@
+#include "tests/builder_fixture.h"
+
+#include "shell/console.h"
+#include "shell/main.h"
+#include "shell/text.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+
+#include <cstdlib>
+
+namespace {
+
+// One application for the whole test program.
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "talemill-test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
+}
+
+int kindOf(const QTextCharFormat &format)
+{
+    const bool bold = format.fontWeight() >= QFont::Bold;
+    const QColor colour = format.foreground().color();
+    for (int kind = Command; kind <= Phrase; ++kind) {
+        ConsoleStyle style;
+        consoleStyle(kind, &style);
+        if (style.bold == bold && colour == QColor(style.red, style.green, style.blue))
+            return kind;
+    }
+    return -1;
+}
+
+} // namespace
+
+void BuilderFixture::SetUp()
+{
+    application();
+    dir_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(dir_->isValid());
+    const QDir scripts(QString::fromLocal8Bit(std::getenv("TALEMILL_BIN") ? std::getenv("TALEMILL_BIN") : "."));
+    for (const QString &name : scripts.entryList({QStringLiteral("*.lua")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(scripts.filePath(name), dir_->filePath(name))) << name.toStdString();
+    prepareFolder(dir_->path());
+    oldDir_ = QDir::currentPath();
+    QDir::setCurrent(dir_->path());
+
+    main_ = TMainWin::create();
+    main_->builder().host.setProgramFolder(dir_->path().toStdString() + "/");
+    main_->show();
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+}
+
+void BuilderFixture::TearDown()
+{
+    main_.reset();
+    QDir::setCurrent(oldDir_);
+    dir_.reset();
+}
+
+Builder &BuilderFixture::b()
+{
+    return main_->builder();
+}
+
+TMainWin &BuilderFixture::mainWin()
+{
+    return *main_;
+}
+
+QString BuilderFixture::folder() const
+{
+    return dir_->path();
+}
+
+QString BuilderFixture::inFolder(const QString &name) const
+{
+    return dir_->filePath(name);
+}
+
+std::vector<ConsoleLine> BuilderFixture::consoleLines() const
+{
+    std::vector<ConsoleLine> lines;
+    const QTextDocument *document = main_->builder().console->Output->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextCharFormat format =
+            block.begin() != block.end() ? block.begin().fragment().charFormat() : block.charFormat();
+        lines.push_back({block.text(), kindOf(format)});
+    }
+    if (lines.size() == 1 && lines[0].text.isEmpty() && document->characterCount() <= 1 && lines[0].kind == -1)
+        lines.clear();
+    return lines;
+}
+
+void BuilderFixture::markConsole()
+{
+    mark_ = int(consoleLines().size());
+}
+
+std::vector<ConsoleLine> BuilderFixture::consoleLinesSinceMark() const
+{
+    std::vector<ConsoleLine> lines = consoleLines();
+    lines.erase(lines.begin(), lines.begin() + std::min<size_t>(size_t(mark_), lines.size()));
+    return lines;
+}
+
+void BuilderFixture::typeInConsole(const QString &line, bool parse)
+{
+    QComboBox *input = main_->builder().console->Input;
+    input->lineEdit()->setFocus();
+    input->setEditText(line);
+    QTest::keyClick(input->lineEdit(), Qt::Key_Return, parse ? Qt::ControlModifier : Qt::NoModifier);
+}
+
+void BuilderFixture::lua(const QString &chunk)
+{
+    main_->builder().RunLua(toCp1251(chunk));
+}
+
+QString BuilderFixture::luaText(const QString &expression)
+{
+    return fromCp1251(main_->builder().host.LuaValueText(toCp1251(expression)));
+}

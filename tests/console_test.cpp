@@ -1,0 +1,132 @@
+#include "tests/builder_fixture.h"
+
+#include "shell/console.h"
+#include "shell/main.h"
+#include "shell/text.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using Lines = std::vector<ConsoleLine>;
+
+class ConsoleTest : public BuilderFixture {
+protected:
+    TConsoleWin &console() { return *b().console; }
+    QStringList history()
+    {
+        QStringList items;
+        for (int i = 0; i < console().Input->count(); ++i)
+            items << console().Input->itemText(i);
+        return items;
+    }
+};
+
+TEST_F(ConsoleTest, TheFirstShowingRunsStartupOnce)
+{
+    const Lines lines = consoleLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (ConsoleLine{QStringLiteral("dofile 'startup.lua'"), Command}));
+    EXPECT_EQ(lines[1], (ConsoleLine{QStringLiteral("world:check()"), Command}));
+    EXPECT_EQ(luaText(QStringLiteral("player.parent.uid")), QStringLiteral("world"));
+
+    markConsole();
+    mainWin().N10Click(0); // hide the console
+    EXPECT_FALSE(console().isVisible());
+    EXPECT_FALSE(mainWin().viewAction(0)->isChecked());
+    mainWin().N10Click(0); // and show it again
+    EXPECT_TRUE(console().isVisible());
+    EXPECT_TRUE(mainWin().viewAction(0)->isChecked());
+    EXPECT_EQ(consoleLinesSinceMark(), Lines{});
+}
+
+TEST_F(ConsoleTest, EnterRunsTheLineAndEchoesItInBoldBlack)
+{
+    markConsole();
+    typeInConsole(QStringLiteral("print (\"a\")"));
+    EXPECT_EQ(consoleLinesSinceMark(),
+              (Lines{{QStringLiteral("print (\"a\")"), Command}, {QStringLiteral("a\t"), Print}}));
+    EXPECT_EQ(console().Input->currentText(), QString());
+    EXPECT_EQ(history(), QStringList{QStringLiteral("print (\"a\")")});
+}
+
+TEST_F(ConsoleTest, HistoryIsNewestFirstAndKeepsEmptyAndRepeatedLines)
+{
+    markConsole();
+    typeInConsole(QStringLiteral("x = 1"));
+    typeInConsole(QString());
+    typeInConsole(QStringLiteral("x = 1"));
+    EXPECT_EQ(history(), (QStringList{QStringLiteral("x = 1"), QString(), QStringLiteral("x = 1")}));
+    EXPECT_EQ(consoleLinesSinceMark()[1], (ConsoleLine{QString(), Command}));
+}
+
+TEST_F(ConsoleTest, ParseModeSendsThePhraseToTheParser)
+{
+    lua(QStringLiteral("function parse (text) heard = text end"));
+    markConsole();
+    console().Parsing->setChecked(true);
+    typeInConsole(QStringLiteral("осмотреться"));
+    EXPECT_EQ(consoleLinesSinceMark(), (Lines{{QStringLiteral("осмотреться"), Phrase}}));
+    EXPECT_EQ(luaText(QStringLiteral("heard")), QStringLiteral("осмотреться"));
+    EXPECT_EQ(history(), QStringList{QStringLiteral("осмотреться")});
+
+    // Ctrl+Enter is the momentary form; a phrase holding "]]" still arrives whole.
+    console().Parsing->setChecked(false);
+    typeInConsole(QStringLiteral("скажи ]] и [["), true);
+    EXPECT_EQ(luaText(QStringLiteral("heard")), QStringLiteral("скажи ]] и [["));
+}
+
+TEST_F(ConsoleTest, CtrlIsAMomentarySwitchEvenAfterAClick)
+{
+    QLineEdit *line = console().Input->lineEdit();
+    QTest::keyPress(line, Qt::Key_Control);
+    EXPECT_TRUE(console().Parsing->isChecked());
+    QTest::keyRelease(line, Qt::Key_Control);
+    EXPECT_FALSE(console().Parsing->isChecked());
+
+    QTest::mouseClick(console().Parsing, Qt::LeftButton);
+    EXPECT_TRUE(console().Parsing->isChecked());
+    QTest::keyPress(line, Qt::Key_Control);
+    QTest::keyRelease(line, Qt::Key_Control);
+    EXPECT_FALSE(console().Parsing->isChecked());
+}
+
+TEST_F(ConsoleTest, AFailingLineIsEchoedReportedInRedAndKeptInHistory)
+{
+    markConsole();
+    typeInConsole(QStringLiteral("error ('сломалось', 0)"));
+    EXPECT_EQ(consoleLinesSinceMark(), (Lines{{QStringLiteral("error ('сломалось', 0)"), Command},
+                                              {QStringLiteral("сломалось"), Error}}));
+    EXPECT_EQ(history(), QStringList{QStringLiteral("error ('сломалось', 0)")});
+}
+
+TEST_F(ConsoleTest, EachKindHasItsStyleAndOtherKindsAppendNothing)
+{
+    markConsole();
+    for (int kind : {0, 1, 2, 3, 7, -1})
+        console().ConsoleWrite("kind " + std::to_string(kind), kind);
+    console().ConsoleWrite("two\nlines", Error);
+    EXPECT_EQ(consoleLinesSinceMark(),
+              (Lines{{QStringLiteral("kind 0"), Command}, {QStringLiteral("kind 1"), Print},
+                     {QStringLiteral("kind 2"), Error}, {QStringLiteral("kind 3"), Phrase},
+                     {QStringLiteral("two"), Error}, {QStringLiteral("lines"), Error}}));
+    const QTextCursor caret = console().Output->textCursor();
+    EXPECT_EQ(caret.position(), console().Output->document()->characterCount() - 1);
+}
+
+TEST_F(ConsoleTest, OutputOfAChunkAppearsWhenItEnds)
+{
+    markConsole();
+    typeInConsole(QStringLiteral("for i = 1, 3 do print (i) end error_print ('done')"));
+    EXPECT_EQ(consoleLinesSinceMark(),
+              (Lines{{QStringLiteral("for i = 1, 3 do print (i) end error_print ('done')"), Command},
+                     {QStringLiteral("1\t"), Print}, {QStringLiteral("2\t"), Print},
+                     {QStringLiteral("3\t"), Print}, {QStringLiteral("done"), Error}}));
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "shell/lua_host.h"
+
+#include <lua.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Line {
+    std::string text;
+    int kind;
+    bool operator==(const Line &other) const { return text == other.text && kind == other.kind; }
+};
+
+void PrintTo(const Line &line, std::ostream *out)
+{
+    *out << line.kind << ":\"" << line.text << "\"";
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    HostTest()
+    {
+        host.setConsoleWrite([this](const std::string &text, int kind) { lines.push_back({text, kind}); });
+    }
+    LuaHost host;
+    std::vector<Line> lines;
+};
+
+struct NumberCase {
+    double value;
+    const char *literal;
+};
+
+class NumberLiteralTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberLiteralTest, WritesFifteenDigitsPlainOrWithExponent)
+{
+    EXPECT_EQ(numberLiteral(GetParam().value), GetParam().literal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, NumberLiteralTest,
+                         ::testing::Values(NumberCase{0, "0"}, NumberCase{-0.0, "0"}, NumberCase{0.5, "0.5"},
+                                           NumberCase{1.0 / 3, "0.333333333333333"}, NumberCase{1e15, "1E15"},
+                                           NumberCase{1e-5, "1E-5"}, NumberCase{0.0001, "0.0001"},
+                                           NumberCase{-2, "-2"}, NumberCase{2.5e-7, "2.5E-7"},
+                                           NumberCase{123.5, "123.5"}, NumberCase{999999999999999, "999999999999999"},
+                                           NumberCase{999999999999999.9, "1E15"}, NumberCase{-1.5e20, "-1.5E20"},
+                                           NumberCase{100, "100"}, NumberCase{0.1 + 0.2, "0.3"},
+                                           NumberCase{0.000099999999999999999, "0.0001"},
+                                           NumberCase{12345678901234567.0, "1.23456789012346E16"},
+                                           NumberCase{HUGE_VAL, "1/0"}, NumberCase{-HUGE_VAL, "-1/0"}));
+
+TEST_F(HostTest, PrintWritesEveryArgumentFollowedByATab)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"print(true, nil, 3, 'x')", "true\tnil\t3\tx\t"},
+        {"print()", ""},
+        {"print(1/3)", "0.33333333333333\t"},
+        {"print({}, print, coroutine.create(function () end))", "table\tfunction\tthread\t"},
+        {"print(setmetatable({}, {__tostring = function() return 'no' end}))", "table\t"},
+        {"print(false, 10, 'a b')", "false\t10\ta b\t"},
+    };
+    for (const auto &[chunk, text] : cases) {
+        lines.clear();
+        host.RunLua(chunk);
+        EXPECT_EQ(lines, (std::vector<Line>{{text, Print}})) << chunk;
+    }
+}
+
+TEST_F(HostTest, PrintInsideACoroutinePrintsItsOwnArguments)
+{
+    host.RunLua("local co = coroutine.create(function (a) print(a, 'co') end) coroutine.resume(co, 7)");
+    EXPECT_EQ(lines, (std::vector<Line>{{"7\tco\t", Print}}));
+}
+
+TEST_F(HostTest, ErrorPrintWritesItsFirstArgumentInRed)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"error_print('bad', 'ignored')", "bad"},
+        {"error_print(2.5)", "2.5"},
+        {"error_print()", ""},
+        {"error_print({})", ""},
+    };
+    for (const auto &[chunk, text] : cases) {
+        lines.clear();
+        host.RunLua(chunk);
+        EXPECT_EQ(lines, (std::vector<Line>{{text, Error}})) << chunk;
+    }
+}
+
+TEST_F(HostTest, EvaluatorsConvertAsTheWindowsRelyOn)
+{
+    host.RunLua("t = {} s = \"it's\" f = false");
+    EXPECT_EQ(host.LuaValueLiteral("0.5"), "0.5");
+    EXPECT_EQ(host.LuaValueLiteral("1/3"), "0.333333333333333");
+    EXPECT_EQ(host.LuaValueLiteral("10^15"), "1E15");
+    EXPECT_EQ(host.LuaValueLiteral("s"), "'it's'");
+    EXPECT_EQ(host.LuaValueLiteral("t"), "");
+    EXPECT_EQ(host.LuaValueLiteral("f"), "false");
+    EXPECT_EQ(host.LuaValueLiteral("1, 2, 'last'"), "'last'");
+    EXPECT_EQ(host.LuaValueText("1/3"), "0.33333333333333");
+    EXPECT_EQ(host.LuaValueText("true"), "");
+    EXPECT_EQ(host.LuaValueText("s"), "it's");
+    EXPECT_TRUE(host.LuaValueExists("f"));
+    EXPECT_FALSE(host.LuaValueExists("undefined_global"));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(HostTest, AFailingExpressionGivesTheNilResultAndKeepsTheStack)
+{
+    lua_State *L = host.state();
+    lua_pushstring(L, "marker");
+    const int top = lua_gettop(L);
+    for (const char *expression : {"1 +", "nothing.field", "error('x')"}) {
+        EXPECT_EQ(host.LuaValueLiteral(expression), "") << expression;
+        EXPECT_EQ(host.LuaValueText(expression), "") << expression;
+        EXPECT_FALSE(host.LuaValueExists(expression)) << expression;
+        EXPECT_EQ(lua_gettop(L), top) << expression;
+    }
+    EXPECT_STREQ(lua_tostring(L, -1), "marker");
+}
+
+TEST_F(HostTest, RunLuaLeavesResultsOnSuccessAndNothingOnError)
+{
+    lua_State *L = host.state();
+    const int top = lua_gettop(L);
+    host.RunLua("return 1, 2");
+    EXPECT_EQ(lua_gettop(L), top + 2);
+    lua_settop(L, top);
+    host.RunLua("error('boom')");
+    EXPECT_EQ(lua_gettop(L), top);
+    host.RunLua("this is not lua");
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(HostTest, ErrorsReachAlertOnlyWhenTheScriptsDefineIt)
+{
+    host.RunLua("error('before')"); // goes to stderr, not the console
+    EXPECT_TRUE(lines.empty());
+    host.RunLua("_ALERT = error_print");
+    host.RunLua("error('after', 0)");
+    host.RunLua("x = = 1");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (Line{"after", Error}));
+    EXPECT_EQ(lines[1].kind, Error);
+    EXPECT_EQ(lines[1].text.rfind("[string \"x = = 1\"]:1:", 0), 0u) << lines[1].text;
+}
+
+TEST_F(HostTest, AnErrorInsideAlertDoesNotEscape)
+{
+    host.RunLua("_ALERT = function (m) error('alert failed') end");
+    host.RunLua("error('first')");
+    host.RunLua("print('still running')");
+    EXPECT_EQ(lines, (std::vector<Line>{{"still running\t", Print}}));
+}
+
+TEST_F(HostTest, UpdateItemsCallsTheHostAndReturnsNothing)
+{
+    int calls = 0;
+    host.setUpdateItems([&] { ++calls; });
+    host.RunLua("print(select('#', update_items(1, 2)))");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(lines, (std::vector<Line>{{"0\t", Print}}));
+}
+
+TEST_F(HostTest, ChunkHooksWrapOnlyTheOutermostChunk)
+{
+    std::vector<std::string> events;
+    host.setChunkHooks([&] { events.push_back("begin"); }, [&] { events.push_back("end"); });
+    host.setUpdateItems([&] { host.RunLua("x = 1"); });
+    host.RunLua("update_items()");
+    host.RunLua("error('x')");
+    EXPECT_EQ(events, (std::vector<std::string>{"begin", "end", "begin", "end"}));
+}
+
+TEST_F(HostTest, TheStandardLibrariesOf50AreOpen)
+{
+    host.RunLua("print(type(io.open), type(os.time), type(string.find), type(math.floor), "
+                "type(debug.traceback), type(table.insert), type(coroutine.create))");
+    EXPECT_EQ(lines, (std::vector<Line>{{"function\tfunction\tfunction\tfunction\tfunction\tfunction\tfunction\t",
+                                         Print}}));
+}
+
+TEST_F(HostTest, EnterProgramFolderMakesItTheCurrentDirectory)
+{
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    host.setProgramFolder("/tmp/");
+    host.EnterProgramFolder();
+    char now[4096];
+    ASSERT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_STREQ(now, "/tmp");
+    ASSERT_EQ(chdir(before), 0);
+    EXPECT_EQ(LuaHost().programFolder(), executableFolder());
+    EXPECT_EQ(executableFolder().back(), '/');
+}
+
+TEST_F(HostTest, ProjectPathStartsAsTestTlm)
+{
+    EXPECT_EQ(host.ProjectPath, "test.tlm");
+    EXPECT_TRUE(host.DeferredLines.empty());
+}
+
+} // namespace

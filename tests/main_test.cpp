@@ -1,0 +1,94 @@
+#include "tests/builder_fixture.h"
+
+#include "errors/errors.h"
+#include "objects/items_tree.h"
+#include "properties/properties.h"
+#include "shell/console.h"
+#include "shell/main.h"
+#include "vocabulary/vocabulary.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+class MainWinTest : public BuilderFixture {
+protected:
+    int count(const QString &text)
+    {
+        int n = 0;
+        for (const ConsoleLine &line : consoleLines())
+            n += line.text == text;
+        return n;
+    }
+};
+
+TEST_F(MainWinTest, TitleAndFiveDockedToolWindows)
+{
+    EXPECT_EQ(mainWin().windowTitle(), QStringLiteral("IF builder 'Talemill'"));
+    EXPECT_EQ(mainWin().dockWidgetArea(b().items), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(mainWin().dockWidgetArea(b().properties), Qt::RightDockWidgetArea);
+    EXPECT_EQ(mainWin().dockWidgetArea(b().vocabulary), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(mainWin().dockWidgetArea(b().errors), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(mainWin().dockWidgetArea(b().console), Qt::BottomDockWidgetArea);
+    // The console lies right of the vocabulary, the parse errors above it.
+    const QRect vocabulary = b().vocabulary->geometry(), errors = b().errors->geometry(),
+                console = b().console->geometry();
+    EXPECT_GE(console.left(), vocabulary.right());
+    EXPECT_EQ(errors.left(), console.left());
+    EXPECT_LE(errors.bottom(), console.top());
+    EXPECT_GE(b().items->width(), 100);
+    EXPECT_GE(b().properties->width(), 100);
+}
+
+TEST_F(MainWinTest, StartUpRunsTheHelpSourceAndLogsStartupThenTheCheck)
+{
+    EXPECT_TRUE(b().host.LuaValueExists("HELP"));
+    EXPECT_EQ(count(QStringLiteral("dofile 'startup.lua'")), 1);
+    EXPECT_EQ(count(QStringLiteral("world:check()")), 1);
+}
+
+TEST_F(MainWinTest, ViewTogglesHideAndShowWithTheirCheckMarks)
+{
+    for (int tag = 0; tag < 5; ++tag)
+        EXPECT_TRUE(mainWin().viewAction(tag)->isChecked()) << tag;
+    mainWin().N10Click(2); // the object tree
+    EXPECT_FALSE(b().items->isVisible());
+    EXPECT_FALSE(mainWin().viewAction(2)->isChecked());
+    markConsole();
+    mainWin().N10Click(2); // shown again: it rebuilds
+    EXPECT_TRUE(b().items->isVisible());
+    EXPECT_TRUE(mainWin().viewAction(2)->isChecked());
+    const auto lines = consoleLinesSinceMark();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, QStringLiteral("world:check()"));
+    mainWin().N10Click(9); // no such window
+}
+
+TEST_F(MainWinTest, NewRebuildsTheWorldInTheSameState)
+{
+    lua(QStringLiteral("kept = 1; world:create ('room', ''); update_items ()"));
+    markConsole();
+    mainWin().N13Click();
+    const auto lines = consoleLinesSinceMark();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, QStringLiteral("dofile 'startup.lua'; update_items()"));
+    EXPECT_EQ(lines[0].kind, Command);
+    EXPECT_FALSE(b().host.LuaValueExists("room"));
+    EXPECT_TRUE(b().host.LuaValueExists("kept"));
+    EXPECT_EQ(b().items->root()->childCount(), 1);
+    EXPECT_EQ(mainWin().windowTitle(), QStringLiteral("IF builder 'Talemill'"));
+}
+
+TEST_F(MainWinTest, EscInADockedWindowEndsTheProgram)
+{
+    QLineEdit *input = b().console->Input->lineEdit();
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Escape);
+    EXPECT_FALSE(mainWin().isVisible());
+}
+
+} // namespace

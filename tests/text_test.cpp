@@ -1,0 +1,42 @@
+#include "shell/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Cp1251, RussianTextRoundTrips)
+{
+    const QString text = QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. Ёё №«»—");
+    bool lossy = true;
+    const std::string bytes = toCp1251(text, &lossy);
+    EXPECT_FALSE(lossy);
+    EXPECT_EQ(bytes.size(), size_t(text.size()));
+    EXPECT_EQ(fromCp1251(bytes), text);
+    EXPECT_EQ(toCp1251(QStringLiteral("Ая")), "\xC0\xFF");
+    EXPECT_EQ(toCp1251(QStringLiteral("Ёё")), "\xA8\xB8");
+}
+
+TEST(Cp1251, ACharacterOutsideTheCodePageIsReported)
+{
+    bool lossy = false;
+    EXPECT_EQ(toCp1251(QStringLiteral("a\u4e2db"), &lossy), "a?b");
+    EXPECT_TRUE(lossy);
+}
+
+TEST(Cp1251, Utf8FilesAreRecognised)
+{
+    EXPECT_TRUE(isUtf8WithNonAscii(QStringLiteral("стол").toUtf8()));
+    EXPECT_FALSE(isUtf8WithNonAscii(QByteArray("plain ascii")));
+    EXPECT_FALSE(isUtf8WithNonAscii(QByteArray::fromStdString(toCp1251(QStringLiteral("стол")))));
+}
+
+TEST(Lines, AnyLineEndEndsALineAndTheyAreWrittenWithCrLf)
+{
+    const QList<QByteArray> lines = splitLines("a\r\nb\nc\rd\r\n\r\ne");
+    EXPECT_EQ(lines, (QList<QByteArray>{"a", "b", "c", "d", "", "e"}));
+    EXPECT_EQ(joinLinesCrLf(lines), QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"));
+    EXPECT_TRUE(splitLines("").isEmpty());
+    EXPECT_EQ(splitLines("x\n"), (QList<QByteArray>{"x"}));
+}
+
+} // namespace
