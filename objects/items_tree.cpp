@@ -6,7 +6,9 @@
 #include "shell/text.h"
 
 #include <QHeaderView>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -48,10 +50,7 @@ void setNodeImage(QTreeWidgetItem *node, int image)
 
 QTreeWidgetItem *newNode(const std::string &caption, int image)
 {
-    auto *node = new QTreeWidgetItem(QStringList(fromCp1251(caption)));
-    node->setFlags(node->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-    setNodeImage(node, image);
-    return node;
+    return newObjectNode(caption, image);
 }
 
 // Builds the nodes of the walk detached from the view; children are added
@@ -94,6 +93,23 @@ int nodeImage(const QTreeWidgetItem *node)
     return node ? node->data(0, ImageRole).toInt() : -1;
 }
 
+// "world" and "player" can never be renamed.
+QTreeWidgetItem *newObjectNode(const std::string &caption, int image)
+{
+    auto *node = new QTreeWidgetItem(QStringList(fromCp1251(caption)));
+    Qt::ItemFlags flags = node->flags() | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (caption != "world" && caption != "player")
+        flags |= Qt::ItemIsEditable;
+    node->setFlags(flags);
+    setNodeImage(node, image);
+    return node;
+}
+
+void setObjectNodeImage(QTreeWidgetItem *node, int image)
+{
+    setNodeImage(node, image);
+}
+
 TItemsWin::TItemsWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b(builder)
 {
     setObjectName(QStringLiteral("ItemsWin"));
@@ -101,13 +117,13 @@ TItemsWin::TItemsWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b
     resize(503, 480);
 
     auto *body = new QWidget(this);
-    Items = new QTreeWidget(body);
+    Items = new TItemsView(body);
     Items->setObjectName(QStringLiteral("Items"));
     Items->setAccessibleName(QStringLiteral("Дерево объектов мира"));
     Items->setHeaderHidden(true);
     Items->setIndentation(20);
     Items->setUniformRowHeights(true);
-    Items->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    Items->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     Items->setContextMenuPolicy(Qt::CustomContextMenu);
     Items->viewport()->installEventFilter(this);
 
@@ -118,6 +134,15 @@ TItemsWin::TItemsWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b
     setWidget(body);
     setFocusProxy(Items);
 
+    warn = [this](const QString &text) { QMessageBox::warning(this, windowTitle(), text); };
+    Items->dragOver = [this](const QString &source, QTreeWidgetItem *target, bool *multiple) {
+        const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+        const bool accepted = ItemsDragOver(source, target, keys & Qt::ControlModifier, keys & Qt::AltModifier);
+        *multiple = DropMode_ != Move;
+        return accepted;
+    };
+    Items->dragDrop = [this](const QString &source, QTreeWidgetItem *target) { ItemsDragDrop(source, target); };
+    Items->edited = [this](QTreeWidgetItem *node, const QString &text) { ItemsEdited(node, text); };
     createPopupMenu();
     connect(Items, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) { ItemsChange(current); });
     connect(Items, &QTreeWidget::itemClicked, this, [this] { ItemsClick(); });
@@ -150,11 +175,19 @@ void TItemsWin::createPopupMenu()
         action->setObjectName(QString::fromLatin1(item.name));
         if (!item.shortcut.isEmpty()) {
             action->setShortcut(item.shortcut);
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            action->setShortcutContext(Qt::WidgetShortcut);
             Items->addAction(action);
         }
     }
-    connect(PopupMenu1->findChild<QAction *>(QStringLiteral("N8")), &QAction::triggered, this, [this] { N8Click(); });
+    const auto handle = [this](const char *name, auto handler) {
+        connect(PopupMenu1->findChild<QAction *>(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    };
+    handle("N1", [this] { ItemsKeyDown(Qt::Key_Insert); });
+    handle("N2", [this] { ItemsKeyDown(Qt::Key_Delete); });
+    handle("N3", [this] { N3Click(); });
+    handle("N5", [this] { N5Click(); });
+    handle("N6", [this] { N6Click(); });
+    handle("N8", [this] { N8Click(); });
 }
 
 void TItemsWin::resizeEvent(QResizeEvent *event)
@@ -263,7 +296,11 @@ void TItemsWin::SearchChange()
     }
 }
 
-void TItemsWin::N8Click()
+ProjectNode TItemsWin::projectNode(const QTreeWidgetItem *node) const
 {
-    b.echoAndRun("update_items ()");
+    ProjectNode result{nodeCaption(node), {}};
+    result.children.reserve(size_t(node->childCount()));
+    for (int i = 0; i < node->childCount(); ++i)
+        result.children.push_back(projectNode(node->child(i)));
+    return result;
 }

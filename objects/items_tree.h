@@ -1,16 +1,18 @@
 // The object tree window: the world's ownership tree read back from Lua.
 #pragma once
 
+#include "objects/items_view.h"
+#include "objects/tree_rules.h"
 #include "shell/builder.h"
+#include "shell/project.h"
 
 #include <QDockWidget>
 
+#include <functional>
 #include <string>
 
 class QLineEdit;
 class QMenu;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 // Image indexes of a node.
 enum NodeImage { OwnedNode = 0, ReferenceNode = 1 };
@@ -29,7 +31,25 @@ public:
     // Sets the search text without running the search.
     void setSearchTextSilently(const std::string &id);
 
-    QTreeWidget *Items;
+    // The tree under `node` as the project writer reads it.
+    ProjectNode projectNode(const QTreeWidgetItem *node) const;
+
+    // Editing commands.
+    void ItemsKeyDown(int key);
+    void BitBtn1Click();
+    void ItemsEdited(QTreeWidgetItem *node, const QString &text);
+    bool ItemsDragOver(const QString &source, QTreeWidgetItem *target, bool ctrl, bool alt);
+    void ItemsDragDrop(const QString &source, QTreeWidgetItem *target);
+    void N3Click();
+    void N5Click();
+    void N6Click();
+    void N8Click();
+    DropMode dropMode() const { return DropMode_; }
+
+    // Shows a warning; replaceable so tests need no modal box.
+    std::function<void(const QString &text)> warn;
+
+    TItemsView *Items;
     QLineEdit *Search;
     QMenu *PopupMenu1;
 
@@ -43,13 +63,23 @@ private:
     void ItemsClick();
     void ItemsMouseDown(const QPoint &at);
     void SearchChange();
-    void N8Click();
     void placeSearch();
     void showObject(const std::string &id);
+    void deleteSelected();
+    void dropNode(QTreeWidgetItem *target);
+    void dropProperty(QTreeWidgetItem *target);
+    QTreeWidgetItem *appendNode(QTreeWidgetItem *parent, const std::string &caption, int image);
+    void moveNode(QTreeWidgetItem *node, QTreeWidgetItem *target);
+    void renameNode(QTreeWidgetItem *node, const QString &caption);
+    void removeNode(QTreeWidgetItem *node);
 
     Builder &b;
+    DropMode DropMode_ = Move;
 };
 
 // Caption (CP1251) and image index of a tree node.
 std::string nodeCaption(const QTreeWidgetItem *node);
 int nodeImage(const QTreeWidgetItem *node);
+// A new node (detached) with its caption, image and editing flags.
+QTreeWidgetItem *newObjectNode(const std::string &caption, int image);
+void setObjectNodeImage(QTreeWidgetItem *node, int image);

@@ -7,8 +7,9 @@ void Builder::ConsoleWrite(const std::string &text, int kind) const
     console->ConsoleWrite(text, kind);
 }
 
-void Builder::echoAndRun(const std::string &statement) const
+void Builder::echoAndRun(const std::string &statement)
 {
+    modified = true;
     ConsoleWrite(statement, Command);
     host.RunLua(statement);
 }

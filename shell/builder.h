@@ -29,7 +29,12 @@ struct Builder {
     // Texts are CP1251 bytes, as Lua holds them.
     void ConsoleWrite(const std::string &text, int kind) const;
     // Echo a statement in the kind Command, then run it: how every window
-    // changes the world on the author's behalf.
-    void echoAndRun(const std::string &statement) const;
+    // changes the world on the author's behalf. It marks the project modified.
+    void echoAndRun(const std::string &statement);
     void RunLua(const std::string &chunk) const { host.RunLua(chunk); }
+
+    // Whether a statement has been run on the author's behalf since the last
+    // New, Open or Save: Exit then asks whether to save.
+    bool modified = false;
+    void markModified() { modified = true; }
 };

@@ -71,6 +71,9 @@ TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent
     setFocusProxy(Input);
     setTabOrder(Input, Parsing);
 
+    // Real keys reach the combo box, which hands them to its line directly;
+    // keys sent to the line itself pass the line's filter.
+    Input->installEventFilter(this);
     Input->lineEdit()->installEventFilter(this);
     end_ = QTextCursor(Output->document());
     b.host.setChunkHooks([this] { beginBatch(); }, [this] { endBatch(); });
@@ -150,6 +153,7 @@ void TConsoleWin::InputKeyDown(int key, Qt::KeyboardModifiers modifiers)
         return;
     const QString line = Input->currentText();
     const std::string text = toCp1251(line);
+    b.markModified();
     if (Parsing->isChecked() || (modifiers & Qt::ControlModifier)) {
         ConsoleWrite(text, Phrase);
         b.RunLua("parse (" + luaLongString(text) + ")");

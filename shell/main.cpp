@@ -10,7 +10,10 @@
 #include "shell/text.h"
 #include "vocabulary/vocabulary.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCloseEvent>
+#include <QMessageBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -37,6 +40,7 @@ TMainWin::TMainWin() : host_(std::make_unique<LuaHost>()), b{*host_}
     HelpKeeper->hide();
 
     createMenu();
+    createDialogs();
     qApp->installEventFilter(this);
 }
 
@@ -81,10 +85,7 @@ void TMainWin::createMenu()
     menu->setObjectName(QStringLiteral("MainMenu1"));
     menu->setAccessibleName(QStringLiteral("Главное меню"));
 
-    QMenu *file = menu->addMenu(QStringLiteral("&Файл"));
-    file->addAction(QStringLiteral("&Новый"), this, &TMainWin::N13Click)->setObjectName(QStringLiteral("N13"));
-    file->addSeparator();
-    file->addAction(QStringLiteral("&Выход"), this, &TMainWin::N5Click)->setObjectName(QStringLiteral("N5"));
+    createFileMenu(menu->addMenu(QStringLiteral("&Файл")));
 
     QMenu *view = menu->addMenu(QStringLiteral("&Вид"));
     const QString captions[5] = {QStringLiteral("&Консоль"), QStringLiteral("&Словарь"),
@@ -116,10 +117,10 @@ void TMainWin::showEvent(QShowEvent *event)
 
 void TMainWin::FormShow()
 {
-    showMaximized();
-    // Without a window manager nothing maximises: take the screen's room.
-    if (!isMaximized() && screen())
+    // Without a window manager nothing maximises: take the screen's room first.
+    if (screen())
         setGeometry(screen()->availableGeometry());
+    showMaximized();
     dockToolWindows();
     b.RunLua(toCp1251(HelpKeeper->toPlainText()));
 }
@@ -201,11 +202,26 @@ void TMainWin::N13Click()
     b.properties->clearPendingEdit();
     b.echoAndRun("dofile 'startup.lua'; update_items()");
     b.errors->SelectFirstErrorKind();
+    b.modified = false;
 }
 
 void TMainWin::N5Click()
 {
     close();
+}
+
+// Unsaved work is never thrown away without a question.
+void TMainWin::closeEvent(QCloseEvent *event)
+{
+    if (b.modified) {
+        const int answer = askToSave();
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !N4Click())) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    QCoreApplication::quit();
 }
 
 void TMainWin::N17Click()
@@ -226,12 +242,23 @@ void TMainWin::FormKeyPress(int key)
         close();
 }
 
+// Esc that closes an in-place edit or an open list does only that.
+bool TMainWin::endsInPlace(QObject *watched) const
+{
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return true;
+    for (QObject *o = watched; o; o = o->parent())
+        if (qobject_cast<QAbstractItemView *>(o) && o != watched)
+            return true;
+    return false;
+}
+
 // Key preview: Esc in the main window or a tool window docked in it.
 bool TMainWin::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
+        if (widget && widget->isWidgetType() && widget->window() == this && !endsInPlace(watched)) {
             FormKeyPress(27);
             return true;
         }

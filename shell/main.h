@@ -6,9 +6,11 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
+class QMenu;
 class QDockWidget;
 class QPlainTextEdit;
 
@@ -26,6 +28,10 @@ public:
     QPlainTextEdit *HelpKeeper;
 
     void N13Click(); // New
+    void N1Click();  // Open
+    bool N4Click();  // Save; false when cancelled or failed
+    bool N8Click();  // Save As; false when cancelled or failed
+    void N7Click();  // Compile
     void N5Click();  // Exit
     void N10Click(int tag);
     void N17Click(); // Help
@@ -33,8 +39,24 @@ public:
     void FormKeyPress(int key);
     QAction *viewAction(int tag) const;
 
+    // The project operations. Paths are the file system's bytes.
+    bool SaveProject(const std::string &target);
+    void LoadProject(const std::string &path);
+    void CopySubtree();
+    void PasteSubtree();
+    void CompileProject(const std::string &path);
+    void setProjectPath(const std::string &path);
+
+    // The modal dialogs, replaceable so that a test can answer them: a
+    // chosen path ("" when cancelled), an error box, and the question
+    // before unsaved work is closed (Save, Discard or Cancel).
+    std::function<QString()> chooseOpenFile, chooseSaveFile;
+    std::function<void(const QString &text)> showError;
+    std::function<int()> askToSave;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -45,6 +67,10 @@ private:
     void dockToolWindows();
     QDockWidget *toolWindow(int tag) const;
     void showToolWindow(int tag);
+    void createFileMenu(QMenu *file);
+    void createDialogs();
+    bool endsInPlace(QObject *watched) const;
+    bool copyToClipboard();
 
     std::unique_ptr<LuaHost> host_;
     Builder b;

@@ -118,7 +118,7 @@ void BuilderFixture::typeInConsole(const QString &line, bool parse)
     QComboBox *input = main_->builder().console->Input;
     input->lineEdit()->setFocus();
     input->setEditText(line);
-    QTest::keyClick(input->lineEdit(), Qt::Key_Return, parse ? Qt::ControlModifier : Qt::NoModifier);
+    QTest::keyClick(input, Qt::Key_Return, parse ? Qt::ControlModifier : Qt::NoModifier);
 }
 
 void BuilderFixture::lua(const QString &chunk)

@@ -25,6 +25,13 @@ inline bool operator==(const ConsoleLine &a, const ConsoleLine &b)
     return a.text == b.text && a.kind == b.kind;
 }
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 inline void PrintTo(const ConsoleLine &line, std::ostream *out)
 {
     *out << line.kind << ":\"" << line.text.toStdString() << "\"";

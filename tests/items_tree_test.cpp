@@ -64,7 +64,7 @@ TEST_F(ItemsTreeTest, ReferencesAreLeavesUnderEachHolder)
 
 TEST_F(ItemsTreeTest, EntriesWithoutAnOwnerOrAnotherOwnerAreNotExpanded)
 {
-    lua(QStringLiteral("world:create ('a', ''); a:create ('inner', ''); a.parent = nil;"
+    lua(QStringLiteral("world.check = function () end; world:create ('a', ''); a:create ('inner', ''); a.parent = nil;"
                        "world:create ('b', ''); b:create ('c', ''); c.parent = a"));
     refresh();
     EXPECT_EQ(tree(), QStringLiteral("world:0[player:0 a:1 b:0[c:1]]"));
@@ -86,9 +86,10 @@ TEST_F(ItemsTreeTest, MalformedEntriesShowAsQuestionLeavesAndLeaveTheStack)
 TEST_F(ItemsTreeTest, AnOwnershipCycleIsNotDescendedTwice)
 {
     lua(QStringLiteral("world.check = function () end;"
-                       "world:create ('a', ''); a.items = {a}"));
+                       "local outer = {uid = 'x', parent = world}; table.insert (world.items, outer);"
+                       "x = {uid = 'x', parent = outer}; x.items = {x}"));
     refresh();
-    EXPECT_EQ(tree(), QStringLiteral("world:0[player:0 a:0[a:0]]"));
+    EXPECT_EQ(tree(), QStringLiteral("world:0[player:0 x:0[x:0]]"));
 }
 
 TEST_F(ItemsTreeTest, ADeepWorldKeepsTheStackBalanced)

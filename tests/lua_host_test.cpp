@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -54,7 +55,13 @@ INSTANTIATE_TEST_SUITE_P(Numbers, NumberLiteralTest,
                                            NumberCase{100, "100"}, NumberCase{0.1 + 0.2, "0.3"},
                                            NumberCase{0.000099999999999999999, "0.0001"},
                                            NumberCase{12345678901234567.0, "1.23456789012346E16"},
-                                           NumberCase{HUGE_VAL, "1/0"}, NumberCase{-HUGE_VAL, "-1/0"}));
+                                           NumberCase{HUGE_VAL, "1/0"}, NumberCase{-HUGE_VAL, "-1/0"}),
+                         [](const ::testing::TestParamInfo<NumberCase> &info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.literal))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return "n" + std::to_string(info.index) + "_" + name;
+                         });
 
 TEST_F(HostTest, PrintWritesEveryArgumentFollowedByATab)
 {

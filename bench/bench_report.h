@@ -1,0 +1,46 @@
+// Runs the registered benchmarks and prints, at the end, one line per figure:
+// "bench NAME: ratio R (goal G)", R being the mean of one benchmark over the
+// mean of its baseline, both measured in this run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+struct BenchRatio {
+    std::string name, measured, baseline;
+    double goal;
+};
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+inline int runBenchmarks(int argc, char **argv, const std::vector<BenchRatio> &ratios)
+{
+    benchmark::Initialize(&argc, argv);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    int status = 0;
+    for (const BenchRatio &r : ratios) {
+        const auto measured = reporter.seconds.find(r.measured), baseline = reporter.seconds.find(r.baseline);
+        if (measured == reporter.seconds.end() || baseline == reporter.seconds.end() || baseline->second <= 0) {
+            std::printf("bench %s: not measured\n", r.name.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("bench %s: ratio %.3f (goal %g)\n", r.name.c_str(), measured->second / baseline->second, r.goal);
+    }
+    return status;
+}

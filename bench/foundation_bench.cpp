@@ -1,0 +1,110 @@
+// The object tree's rebuild and the console's output, against their baselines.
+#include "bench/bench_report.h"
+
+#include "objects/items_tree.h"
+#include "objects/object_walk.h"
+#include "shell/console.h"
+#include "shell/main.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TMainWin> builder;
+
+Builder &b()
+{
+    return builder->builder();
+}
+
+// A world of `count` objects, four levels deep, with count/10 references.
+void buildWorld(int count)
+{
+    b().RunLua("dofile 'startup.lua'");
+    b().RunLua("local n, made = " + std::to_string(count) +
+               ", 0\n"
+               "local level = {world}\n"
+               "while made < n do\n"
+               "  local next = {}\n"
+               "  for _, o in ipairs (level) do\n"
+               "    for i = 1, 10 do\n"
+               "      if made >= n then break end\n"
+               "      made = made + 1\n"
+               "      table.insert (next, o:create ('o' .. made, 'x'))\n"
+               "    end\n"
+               "  end\n"
+               "  level = next\n"
+               "end\n"
+               "for i = 1, n / 10 do _G['o' .. i]:add (_G['o' .. (n - i + 1)]) end");
+}
+
+class CountingSink : public ObjectTreeSink {
+public:
+    void child(const std::string &, bool) override { ++nodes; }
+    void enter() override {}
+    void leave() override {}
+    long nodes = 0;
+};
+
+void RefreshWorld(benchmark::State &state)
+{
+    buildWorld(int(state.range(0)));
+    for (auto _ : state)
+        b().items->RefreshWorld("player");
+}
+
+void CheckAndBareWalk(benchmark::State &state)
+{
+    buildWorld(int(state.range(0)));
+    for (auto _ : state) {
+        b().RunLua("world:check()");
+        CountingSink sink;
+        walkObjectTree(b().host.state(), "world", sink);
+        benchmark::DoNotOptimize(sink.nodes);
+    }
+}
+
+// The mean cost of 1,000 console lines after `state.range(0)` lines.
+void ConsoleLines(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        b().RunLua("dofile 'startup.lua'");
+        auto *console = new TConsoleWin(b(), builder.get());
+        for (long i = 0; i < state.range(0); ++i)
+            console->ConsoleWrite("line " + std::to_string(i) + " of the run", Print);
+        state.ResumeTiming();
+        for (int i = 0; i < 1000; ++i)
+            console->ConsoleWrite("line " + std::to_string(i) + " of the run", i % 4);
+        state.PauseTiming();
+        delete console;
+        b().host.setChunkHooks(nullptr, nullptr);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(RefreshWorld)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CheckAndBareWalk)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ConsoleLines)->Arg(0)->Arg(99000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    builder = TMainWin::create();
+    builder->show();
+    const int status = runBenchmarks(argc, argv,
+                                     {{"refresh-world", "RefreshWorld/10000/iterations:3",
+                                       "CheckAndBareWalk/10000/iterations:3", 10},
+                                      {"refresh-growth", "RefreshWorld/100000/iterations:3",
+                                       "RefreshWorld/10000/iterations:3", 12},
+                                      {"console-growth", "ConsoleLines/99000/iterations:2",
+                                       "ConsoleLines/0/iterations:2", 1.3}});
+    builder->builder().modified = false;
+    builder.reset();
+    return status;
+}

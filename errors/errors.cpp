@@ -1,0 +1,206 @@
+#include "errors/errors.h"
+
+#include "shell/lua50.h"
+#include "shell/text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeWidget>
+
+namespace {
+
+const int ListWidth = 279;
+
+} // namespace
+
+TErrorsWin::TErrorsWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b(builder)
+{
+    setObjectName(QStringLiteral("ErrorsWin"));
+    setWindowTitle(QStringLiteral("Ошибки парсинга"));
+    setGeometry(301, 140, 616, 284);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setAccessibleName(QStringLiteral("Граница списка ошибок"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    createErrors(Splitter1);
+
+    ErrorMes = new QPlainTextEdit(Splitter1);
+    ErrorMes->setObjectName(QStringLiteral("ErrorMes"));
+    ErrorMes->setAccessibleName(QStringLiteral("Сообщение об ошибке парсинга"));
+    ErrorMes->setTabChangesFocus(true);
+    ErrorMes->installEventFilter(this);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({ListWidth, 616 - ListWidth});
+    setWidget(Splitter1);
+    createPopupMenu();
+
+    connect(Errors->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                const QItemSelection &changed = selected.isEmpty() ? deselected : selected;
+                if (!changed.isEmpty())
+                    ErrorsSelectItem(changed.indexes().first().row() + 1);
+            });
+    connect(ErrorMes, &QPlainTextEdit::textChanged, this, &TErrorsWin::ErrorMesChange);
+}
+
+void TErrorsWin::createErrors(QWidget *parent)
+{
+    Errors = new QTreeWidget(parent);
+    Errors->setObjectName(QStringLiteral("Errors"));
+    Errors->setAccessibleName(QStringLiteral("Виды ошибок парсинга"));
+    Errors->setColumnCount(1);
+    Errors->setHeaderLabels({QStringLiteral("Ошибки парсинга")});
+    Errors->header()->setSectionsClickable(false);
+    Errors->header()->setStretchLastSection(false);
+    Errors->setRootIsDecorated(false);
+    Errors->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Errors->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The selection stays visible while the list has no focus.
+    QPalette palette = Errors->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    Errors->setPalette(palette);
+    // Hot tracking: a hand over the entries and the entry under it underlined.
+    Errors->setMouseTracking(true);
+    Errors->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(Errors, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem *item) { underline(item); });
+    Errors->viewport()->installEventFilter(this);
+    const QString captions[] = {QStringLiteral("Ожидается глагол"),
+                                QStringLiteral("Неизвестное слово"),
+                                QStringLiteral("Неопределенное местоимение"),
+                                QStringLiteral("Неправильное использование союза \"и\""),
+                                QStringLiteral("На сцене нет указанного объекта"),
+                                QStringLiteral("Для указанного объекта не определено действие"),
+                                QStringLiteral("Слишком много объектов с таким именем на сцене"),
+                                QStringLiteral("Неопределенное действие по команде \"опять\""),
+                                QStringLiteral("Неправильный синтаксис")};
+    for (const QString &caption : captions)
+        new QTreeWidgetItem(Errors, {caption});
+    Errors->setMinimumWidth(40);
+    Errors->resize(ListWidth, Errors->height());
+    Errors->installEventFilter(this);
+    ErrorsResize();
+}
+
+void TErrorsWin::createPopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->setAccessibleName(QStringLiteral("Меню ошибок парсинга"));
+    QAction *copy = PopupMenu1->addAction(QStringLiteral("Копировать"), this, &TErrorsWin::N1Click);
+    copy->setObjectName(QStringLiteral("N1"));
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    QAction *paste = PopupMenu1->addAction(QStringLiteral("Вставить"), this, &TErrorsWin::N2Click);
+    paste->setObjectName(QStringLiteral("N2"));
+    paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    // The shortcuts belong to the list, so the text box keeps its own copy and paste.
+    for (QAction *action : {copy, paste}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        Errors->addAction(action);
+    }
+    Errors->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Errors, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        PopupMenu1Popup();
+        PopupMenu1->popup(Errors->viewport()->mapToGlobal(at));
+    });
+}
+
+void TErrorsWin::FormShow()
+{
+    SelectFirstErrorKind();
+}
+
+void TErrorsWin::SelectFirstErrorKind()
+{
+    QTreeWidgetItem *first = Errors->topLevelItem(0);
+    if (Errors->currentItem() != first || !first->isSelected())
+        Errors->setCurrentItem(first);
+    else
+        ErrorsSelectItem(1);
+}
+
+void TErrorsWin::ErrorsSelectItem(int position)
+{
+    // A pending edit is written back before the text box is overwritten.
+    if (ErrorMes->hasFocus())
+        Errors->setFocus();
+    QString text = fromCp1251(b.host.LuaValueText("PARSE_ERROR [" + std::to_string(position) + "]"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (ErrorMes->toPlainText() != text)
+        ErrorMes->setPlainText(text);
+}
+
+int TErrorsWin::selectedPosition() const
+{
+    const QList<QTreeWidgetItem *> selected = Errors->selectedItems();
+    return selected.isEmpty() ? 0 : Errors->indexOfTopLevelItem(selected.first()) + 1;
+}
+
+void TErrorsWin::ErrorMesChange()
+{
+    if (const int position = selectedPosition())
+        editedErrorIndex_ = std::to_string(position);
+}
+
+void TErrorsWin::ErrorMesExit()
+{
+    if (editedErrorIndex_.empty())
+        return;
+    b.echoAndRun("PARSE_ERROR [" + editedErrorIndex_ + "] = " + luaLongString(toCp1251(ErrorMes->toPlainText())));
+}
+
+void TErrorsWin::ErrorsResize()
+{
+    Errors->header()->resizeSection(0, Errors->width() - 4);
+}
+
+void TErrorsWin::PopupMenu1Popup()
+{
+    Errors->setFocus();
+}
+
+void TErrorsWin::N1Click()
+{
+    b.RunLua("dofile 'copyerrors.lua'");
+    QApplication::clipboard()->setText(fromCp1251(b.host.LuaValueText("temp")));
+}
+
+void TErrorsWin::N2Click()
+{
+    b.RunLua(toCp1251(QApplication::clipboard()->text()));
+    SelectFirstErrorKind();
+}
+
+void TErrorsWin::underline(QTreeWidgetItem *item)
+{
+    if (hot_ == item)
+        return;
+    for (QTreeWidgetItem *entry : {hot_, item}) {
+        if (!entry)
+            continue;
+        QFont font = entry->font(0);
+        font.setUnderline(entry == item);
+        entry->setFont(0, font);
+    }
+    hot_ = item;
+}
+
+bool TErrorsWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ErrorMes && event->type() == QEvent::FocusOut)
+        ErrorMesExit();
+    else if (watched == Errors && event->type() == QEvent::Resize)
+        ErrorsResize();
+    else if (watched == Errors->viewport() && event->type() == QEvent::Leave)
+        underline(nullptr);
+    return QDockWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,37 @@
+// The help window: the list of the HELP topics and a viewer that shows the
+// chosen topic with its bracket markup rendered.
+#pragma once
+
+#include "shell/builder.h"
+
+#include <QWidget>
+
+class QListWidget;
+class QListWidgetItem;
+class QTextEdit;
+
+class THelpWin : public QWidget {
+    Q_OBJECT
+public:
+    THelpWin(Builder &builder, QWidget *parent);
+
+    QListWidget *Topics;
+    QTextEdit *Help;
+
+    // Fetches HELP [p + 1] into the viewer and renders it; p counts from 0.
+    void TopicsSelectItem(int p);
+
+    // The captions of the topic list, in the order of HELP.
+    static QStringList topicCaptions();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void TopicsSelectionChanged();
+    void underlineHovered(QListWidgetItem *item);
+
+    Builder &b;
+    QListWidgetItem *hovered_ = nullptr;
+    bool centred_ = false;
+};

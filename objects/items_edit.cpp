@@ -1,0 +1,237 @@
+// The editing commands of the object tree window: each echoes and runs its
+// Lua statement, then keeps the tree in step by hand.
+#include "objects/items_tree.h"
+
+#include "properties/properties.h"
+#include "shell/main.h"
+#include "shell/project.h"
+#include "shell/text.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+QTreeWidgetItem *previousSiblingOrParent(QTreeWidgetItem *node)
+{
+    QTreeWidgetItem *parent = node->parent();
+    const int index = parent ? parent->indexOfChild(node) : -1;
+    return index > 0 ? parent->child(index - 1) : parent;
+}
+
+std::string parentCaption(const QTreeWidgetItem *node)
+{
+    return nodeCaption(node ? node->parent() : nullptr);
+}
+
+} // namespace
+
+QTreeWidgetItem *TItemsWin::appendNode(QTreeWidgetItem *parent, const std::string &caption, int image)
+{
+    QTreeWidgetItem *node = newObjectNode(caption, image);
+    parent->addChild(node);
+    parent->setExpanded(true);
+    return node;
+}
+
+void TItemsWin::moveNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
+{
+    const bool wasCurrent = Items->currentItem() == node;
+    const bool quiet = Items->blockSignals(true);
+    node->parent()->removeChild(node);
+    target->addChild(node);
+    target->setExpanded(true);
+    if (wasCurrent)
+        Items->setCurrentItem(node);
+    Items->blockSignals(quiet);
+}
+
+void TItemsWin::renameNode(QTreeWidgetItem *node, const QString &caption)
+{
+    node->setText(0, caption);
+}
+
+// Deletes a node with its subtree without the view choosing a new current
+// node on its own: the command selects the next one itself.
+void TItemsWin::removeNode(QTreeWidgetItem *node)
+{
+    const bool quiet = Items->blockSignals(true);
+    delete node;
+    Items->setCurrentItem(nullptr);
+    Items->blockSignals(quiet);
+}
+
+void TItemsWin::ItemsKeyDown(int key)
+{
+    if (key == Qt::Key_Delete)
+        deleteSelected();
+    if (key == Qt::Key_Insert)
+        BitBtn1Click();
+}
+
+void TItemsWin::BitBtn1Click()
+{
+    QTreeWidgetItem *selected = Items->currentItem();
+    if (!selected || nodeImage(selected) != OwnedNode)
+        return;
+    const std::string name = firstFreeName(b.host, "newobject");
+    QTreeWidgetItem *node = appendNode(selected, name, OwnedNode);
+    b.echoAndRun(nodeCaption(selected) + ":create (\"" + name + "\", \"\")");
+    setObjectNodeImage(node, OwnedNode);
+    showObject(name);
+    Items->setCurrentItem(node);
+    Items->setFocus();
+    Items->editItem(node);
+}
+
+void TItemsWin::ItemsEdited(QTreeWidgetItem *node, const QString &text)
+{
+    const std::string old = nodeCaption(node), renamed = toCp1251(text);
+    if (FindObjectNode(root(), renamed)) {
+        warn(QStringLiteral("Такой объект уже существует в дереве."));
+        return;
+    }
+    if (!isLuaIdentifier(renamed)) {
+        warn(QStringLiteral("Имя объекта должно быть именем Lua: латинские буквы, цифры и знак подчёркивания, "
+                            "не с цифры и не служебное слово."));
+        return;
+    }
+    b.echoAndRun(renamed + ", " + old + " = " + old + "; " + renamed + ".uid = \"" + renamed + "\"");
+    const std::string property = b.properties->selectedPropertyCaption();
+    if (!property.empty())
+        b.properties->ShowProperty(renamed, property);
+    renameNode(node, text);
+}
+
+void TItemsWin::deleteSelected()
+{
+    QTreeWidgetItem *selected = Items->currentItem();
+    const std::string s = nodeCaption(selected);
+    if (!selected || s == "world" || s == "player")
+        return;
+    QTreeWidgetItem *next = previousSiblingOrParent(selected);
+    if (nodeImage(selected) != OwnedNode) {
+        const std::string statement = parentCaption(selected) + ":remove(" + s + ")";
+        removeNode(selected);
+        b.echoAndRun(statement);
+        Items->setCurrentItem(next);
+        return;
+    }
+    const bool held = b.host.LuaValueExists(s + ".parents");
+    const std::string nextCaption = nodeCaption(next);
+    removeNode(selected);
+    b.echoAndRun(s + ":remove(); " + s + "= nil");
+    Items->setCurrentItem(next);
+    if (held)
+        RefreshWorld(nextCaption);
+    showObject(nextCaption);
+}
+
+bool TItemsWin::ItemsDragOver(const QString &source, QTreeWidgetItem *target, bool ctrl, bool alt)
+{
+    QTreeWidgetItem *selected = Items->currentItem();
+    DragOver over;
+    over.source = source == QStringLiteral("Items")       ? DragSource::Items
+                  : source == QStringLiteral("PropNames") ? DragSource::PropNames
+                                                          : DragSource::Other;
+    over.selected = nodeCaption(selected);
+    over.selectedIsReference = selected && nodeImage(selected) != OwnedNode;
+    if (target) {
+        over.hasTarget = true;
+        over.target = nodeCaption(target);
+        over.targetIsReference = nodeImage(target) != OwnedNode;
+        over.targetIsSelectedParent = selected && selected->parent() == target;
+        over.targetInSelectedSubtree = selected && FindObjectNode(selected, over.target);
+        for (int i = 0; i < target->childCount() && !over.targetHasChildLikeSelected; ++i)
+            over.targetHasChildLikeSelected = nodeCaption(target->child(i)) == over.selected;
+    }
+    if (!dragOverAccepted(over, DropMode_))
+        return false;
+    DropMode_ = dropModeFromKeys(ctrl, alt);
+    return true;
+}
+
+void TItemsWin::ItemsDragDrop(const QString &source, QTreeWidgetItem *target)
+{
+    QTreeWidgetItem *selected = Items->currentItem();
+    if (!target || !selected)
+        return;
+    const bool fromItems = source == QStringLiteral("Items");
+    if (fromItems && nodeCaption(selected) == "world")
+        return;
+    if (nodeImage(selected) != OwnedNode && DropMode_ != Move)
+        return;
+    if (fromItems)
+        dropNode(target);
+    else if (source == QStringLiteral("PropNames"))
+        dropProperty(target);
+}
+
+void TItemsWin::dropNode(QTreeWidgetItem *target)
+{
+    QTreeWidgetItem *selected = Items->currentItem();
+    const std::string s = nodeCaption(selected), t = nodeCaption(target), p = parentCaption(selected);
+    if (DropMode_ == Clone) {
+        const std::string name = firstFreeName(b.host, s);
+        b.echoAndRun(t + ":clone (" + s + ", '" + name + "')");
+        appendNode(target, name, OwnedNode);
+    } else if (DropMode_ == AddReference) {
+        b.echoAndRun(t + ":add (" + s + ")");
+        appendNode(target, s, ReferenceNode);
+    } else if (nodeImage(selected) != OwnedNode) {
+        b.echoAndRun(p + ":remove (" + s + ")");
+        b.echoAndRun(t + ":add (" + s + ")");
+        moveNode(selected, target);
+    } else {
+        const bool sameParent = b.host.LuaValueText(s + ".parent.uid") == p;
+        b.echoAndRun(s + ":moveto (" + t + ")");
+        moveNode(selected, target);
+        if (sameParent)
+            RefreshWorld(s);
+    }
+}
+
+// Copies the dragged property of the selected object to the target, silently.
+void TItemsWin::dropProperty(QTreeWidgetItem *target)
+{
+    const std::string s = selectedCaption(), t = nodeCaption(target);
+    const std::string key = propertyKey(b.properties->selectedPropertyCaption());
+    b.markModified();
+    if (key == toCp1251(QStringLiteral("Данные"))) {
+        b.RunLua(t + ".data = clone (" + s + ".data)");
+        return;
+    }
+    b.RunLua("if not " + t + ".ide_data then " + t + ".ide_data = {} end\n" + t + ".ide_data." + key + " = " + s +
+             ".ide_data." + key);
+    b.RunLua("dofile 'postload.lua'");
+}
+
+void TItemsWin::N3Click()
+{
+    QTreeWidgetItem *selected = Items->currentItem();
+    if (!selected || !selected->parent() || nodeCaption(selected) == "world")
+        return;
+    const std::string p = parentCaption(selected);
+    while (selected->childCount() > 0) {
+        QTreeWidgetItem *child = selected->child(0);
+        b.echoAndRun(nodeCaption(child) + ":moveto (" + p + ")");
+        moveNode(child, selected->parent());
+    }
+}
+
+void TItemsWin::N5Click()
+{
+    const std::string s = selectedCaption();
+    if (Items->currentItem() && s != "world")
+        b.main->CopySubtree();
+}
+
+void TItemsWin::N6Click()
+{
+    if (Items->currentItem())
+        b.main->PasteSubtree();
+}
+
+void TItemsWin::N8Click()
+{
+    b.echoAndRun("update_items ()");
+}

@@ -1,0 +1,86 @@
+#include "objects/items_view.h"
+
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QMimeData>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Hands a confirmed edit to the window; the window sets the caption.
+class CaptionDelegate : public QStyledItemDelegate {
+public:
+    CaptionDelegate(TItemsView *view) : QStyledItemDelegate(view), view(view) {}
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        const QString text = editor->property("text").toString();
+        if (view->edited)
+            view->edited(view->itemFromIndex(index), text);
+    }
+
+private:
+    TItemsView *view;
+};
+
+QString sourceName(const QDropEvent *event)
+{
+    return event->source() ? event->source()->objectName() : QString();
+}
+
+} // namespace
+
+TItemsView::TItemsView(QWidget *parent) : QTreeWidget(parent)
+{
+    setItemDelegate(new CaptionDelegate(this));
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
+}
+
+void TItemsView::startDrag(Qt::DropActions)
+{
+    if (!currentItem())
+        return;
+    auto *drag = new QDrag(this);
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("application/x-talemill-node"), currentItem()->text(0).toUtf8());
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, Qt::MoveAction);
+}
+
+bool TItemsView::judge(QDropEvent *event)
+{
+    bool multiple = false;
+    QTreeWidgetItem *target = itemAt(event->position().toPoint());
+    const bool accepted = dragOver && dragOver(sourceName(event), target, &multiple);
+    if (accepted) {
+        event->setDropAction(multiple ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    return accepted;
+}
+
+void TItemsView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Entering is always allowed, so every move over the tree is judged.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void TItemsView::dragMoveEvent(QDragMoveEvent *event)
+{
+    judge(event);
+}
+
+void TItemsView::dropEvent(QDropEvent *event)
+{
+    QTreeWidgetItem *target = itemAt(event->position().toPoint());
+    if (dragDrop)
+        dragDrop(sourceName(event), target);
+    // The window has changed the tree itself; the drag must not remove anything.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}

@@ -1,0 +1,47 @@
+#include "objects/tree_rules.h"
+
+bool dragOverAccepted(const DragOver &over, DropMode mode)
+{
+    if (over.source == DragSource::Other)
+        return false;
+    if (over.hasTarget && over.target == over.selected)
+        return false;
+    if (over.source == DragSource::Items && over.selected == "world")
+        return false;
+    if (over.source == DragSource::Items && over.hasTarget && mode != Clone && over.targetInSelectedSubtree)
+        return false;
+    if (over.hasTarget && over.targetIsReference)
+        return false;
+    if (mode == AddReference && over.hasTarget && over.targetIsSelectedParent)
+        return false;
+    if (mode == Move && over.selectedIsReference && over.hasTarget && over.targetHasChildLikeSelected)
+        return false;
+    return true;
+}
+
+DropMode dropModeFromKeys(bool ctrl, bool alt)
+{
+    if (alt)
+        return AddReference;
+    return ctrl ? Clone : Move;
+}
+
+std::string firstFreeName(LuaHost &host, const std::string &base)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = base + std::to_string(i);
+        if (!host.LuaValueExists(name))
+            return name;
+    }
+    return base + "1000";
+}
+
+std::string propertyKey(const std::string &caption)
+{
+    // The captions are CP1251: "Конструктор" and "Отлавливатель".
+    if (caption == "\xCA\xEE\xED\xF1\xF2\xF0\xF3\xEA\xF2\xEE\xF0")
+        return "constructor";
+    if (caption == "\xCE\xF2\xEB\xE0\xE2\xEB\xE8\xE2\xE0\xF2\xE5\xEB\xFC")
+        return "hooks";
+    return caption;
+}

@@ -1,0 +1,140 @@
+#include "player/game.h"
+
+#include "shell/lua50.h"
+
+#include <lua.hpp>
+
+namespace {
+
+// The game's style, the upvalue of every styling function.
+TextStyle &styleOf(lua_State *L)
+{
+    return *static_cast<TextStyle *>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// A switch argument: a boolean as it is, a number when not zero, else Lua's truth.
+bool switchArgument(lua_State *L, int index)
+{
+    if (lua_type(L, index) == LUA_TNUMBER)
+        return lua_tonumber(L, index) != 0;
+    return lua_toboolean(L, index);
+}
+
+int colourPart(lua_State *L, int index)
+{
+    const lua_Number value = lua_tonumber(L, index);
+    return value < 0 ? 0 : value > 255 ? 255 : int(value);
+}
+
+int setFontSize(lua_State *L)
+{
+    const lua_Number size = lua_tonumber(L, 1);
+    styleOf(L).size = size < 1 ? 0 : size > 200 ? 200 : int(size);
+    return 0;
+}
+
+int setFontColor(lua_State *L)
+{
+    TextStyle &style = styleOf(L);
+    style.red = colourPart(L, 1);
+    style.green = colourPart(L, 2);
+    style.blue = colourPart(L, 3);
+    return 0;
+}
+
+int setFontBold(lua_State *L)
+{
+    styleOf(L).bold = switchArgument(L, 1);
+    return 0;
+}
+
+int setFontItalic(lua_State *L)
+{
+    styleOf(L).italic = switchArgument(L, 1);
+    return 0;
+}
+
+int setFontUnderline(lua_State *L)
+{
+    styleOf(L).underline = switchArgument(L, 1);
+    return 0;
+}
+
+int setCenterAlign(lua_State *L)
+{
+    TextStyle &style = styleOf(L);
+    style.center = switchArgument(L, 1);
+    if (style.center)
+        style.right = false;
+    return 0;
+}
+
+int setRightAlign(lua_State *L)
+{
+    TextStyle &style = styleOf(L);
+    style.right = switchArgument(L, 1);
+    if (style.right)
+        style.center = false;
+    return 0;
+}
+
+} // namespace
+
+PlayerGame::PlayerGame(OutputFn output) : output_(std::move(output))
+{
+    host_.setConsoleWrite([this](const std::string &text, int kind) { write(text, kind); });
+    registerStyling();
+    host_.RunLua("_ALERT = error_print");
+}
+
+void PlayerGame::registerStyling()
+{
+    static const luaL_Reg functions[] = {
+        {"setfontsize", setFontSize},           {"setfontcolor", setFontColor},     {"setfontbold", setFontBold},
+        {"setfontitalic", setFontItalic},       {"setfontunderline", setFontUnderline},
+        {"setcenteralign", setCenterAlign},     {"setrightalign", setRightAlign},   {nullptr, nullptr}};
+    lua_State *L = host_.state();
+    for (const luaL_Reg *f = functions; f->name; ++f) {
+        lua_pushlightuserdata(L, &style_);   // style
+        lua_pushcclosure(L, f->func, 1);     // function
+        lua_setfield(L, LUA_GLOBALSINDEX, f->name);
+    }
+}
+
+bool PlayerGame::open(const std::string &path)
+{
+    const int before = errors_;
+    host_.RunLua("dofile (" + luaQuoted(path, '\'') + ")");
+    return errors_ == before;
+}
+
+void PlayerGame::play(const std::string &phrase)
+{
+    write(phrase, Phrase);
+    host_.RunLua("parse (" + luaLongString(phrase) + ")");
+}
+
+void PlayerGame::save(const std::string &path)
+{
+    host_.RunLua("save (" + luaQuoted(path, '\'') + ")");
+}
+
+void PlayerGame::restore(const std::string &path)
+{
+    host_.RunLua("load (" + luaQuoted(path, '\'') + ")");
+}
+
+void PlayerGame::write(const std::string &text, int kind)
+{
+    if (kind == Error)
+        ++errors_;
+    if (output_)
+        output_(OutputLine{printedText(text, kind), kind, style_});
+}
+
+std::string printedText(const std::string &text, int kind)
+{
+    if (kind == Print && !text.empty() && text.back() == '\t')
+        return text.substr(0, text.size() - 1);
+    return text;
+}

@@ -1,0 +1,58 @@
+// One compiled game running in the player: its own Lua state with the
+// styling functions, and what the game prints as styled lines.
+#pragma once
+
+#include "shell/lua_host.h"
+
+#include <functional>
+#include <string>
+
+// The style that the game's styling functions set for what it prints next.
+struct TextStyle {
+    int size = 0; // points; 0 is the view's own size
+    int red = 0, green = 0, blue = 0;
+    bool bold = false, italic = false, underline = false;
+    bool center = false, right = false; // both off is left
+};
+
+// One line of output: CP1251 text, its console kind and the style it was printed in.
+struct OutputLine {
+    std::string text;
+    int kind;
+    TextStyle style;
+};
+
+class PlayerGame {
+public:
+    using OutputFn = std::function<void(const OutputLine &line)>;
+
+    // A fresh state with print, error_print, the styling functions and
+    // _ALERT routed to error_print, so that every Lua error is an Error line.
+    explicit PlayerGame(OutputFn output);
+
+    // Runs the compiled game (its path as the file system spells it); the
+    // game's last line starts it. False when it raised an error.
+    bool open(const std::string &path);
+    // Hands one typed phrase (CP1251) to parse, echoing it as a Phrase line.
+    void play(const std::string &phrase);
+    // The game's own save (file) and load (file).
+    void save(const std::string &path);
+    void restore(const std::string &path);
+
+    // The number of Error lines so far: Lua errors and error_print calls.
+    int errors() const { return errors_; }
+    LuaHost &host() { return host_; }
+
+private:
+    void write(const std::string &text, int kind);
+    void registerStyling();
+
+    LuaHost host_;
+    OutputFn output_;
+    TextStyle style_;
+    int errors_ = 0;
+};
+
+// The text of a host line as the game printed it: the host ends every print
+// argument with a tab; the last one is dropped, as a terminal's print does.
+std::string printedText(const std::string &text, int kind);

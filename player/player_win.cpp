@@ -1,0 +1,191 @@
+#include "player/player_win.h"
+
+#include "shell/text.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+TPlayerWin::TPlayerWin()
+{
+    setWindowTitle(QStringLiteral("Talemill: игра"));
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    Output = new QTextEdit(central);
+    Output->setObjectName(QStringLiteral("Output"));
+    Output->setAccessibleName(QStringLiteral("Текст игры"));
+    Output->setReadOnly(true);
+    Output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Input = new QLineEdit(central);
+    Input->setObjectName(QStringLiteral("Input"));
+    Input->setAccessibleName(QStringLiteral("Команда игроку"));
+    Input->installEventFilter(this);
+    layout->addWidget(Output);
+    layout->addWidget(Input);
+    setCentralWidget(central);
+    createMenu();
+    connect(Input, &QLineEdit::returnPressed, this, &TPlayerWin::InputReturn);
+    resize(800, 600);
+    Input->setFocus();
+}
+
+TPlayerWin::~TPlayerWin() = default;
+
+void TPlayerWin::createMenu()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("&Игра"));
+    menu->setObjectName(QStringLiteral("GameMenu"));
+    const auto item = [this, menu](QAction *&action, const QString &name, const QString &caption,
+                                   const QKeySequence &keys, void (TPlayerWin::*handler)()) {
+        action = menu->addAction(caption);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    item(OpenGame, QStringLiteral("OpenGame"), QStringLiteral("&Открыть игру…"), QKeySequence::Open,
+         &TPlayerWin::OpenGameClick);
+    item(SaveGame, QStringLiteral("SaveGame"), QStringLiteral("&Сохранить…"), QKeySequence::Save,
+         &TPlayerWin::SaveGameClick);
+    item(LoadGame, QStringLiteral("LoadGame"), QStringLiteral("&Восстановить…"), QKeySequence(Qt::CTRL | Qt::Key_R),
+         &TPlayerWin::LoadGameClick);
+    menu->addSeparator();
+    item(Quit, QStringLiteral("Quit"), QStringLiteral("В&ыход"), QKeySequence::Quit, &TPlayerWin::QuitClick);
+    enableGameActions();
+}
+
+void TPlayerWin::QuitClick()
+{
+    close();
+}
+
+void TPlayerWin::enableGameActions()
+{
+    SaveGame->setEnabled(game_ != nullptr);
+    LoadGame->setEnabled(game_ != nullptr);
+}
+
+void TPlayerWin::openGame(const QString &path)
+{
+    Output->clear();
+    outputEmpty_ = true;
+    game_ = std::make_unique<PlayerGame>([this](const OutputLine &line) { appendLine(line); });
+    setWindowTitle(QStringLiteral("Talemill: ") + QFileInfo(path).fileName());
+    enableGameActions();
+    game_->open(QFile::encodeName(path).toStdString());
+    showEnd();
+}
+
+void TPlayerWin::InputReturn()
+{
+    const QString line = Input->text();
+    history_.add(line);
+    Input->clear();
+    if (!game_ || line.trimmed().isEmpty())
+        return;
+    game_->play(toCp1251(line));
+    showEnd();
+}
+
+void TPlayerWin::OpenGameClick()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть игру"), QString(),
+                                                      QStringLiteral("Игры (*.lua);;Все файлы (*)"));
+    if (!path.isEmpty())
+        openGame(path);
+}
+
+void TPlayerWin::SaveGameClick()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить игру"));
+    if (!path.isEmpty())
+        saveGame(path);
+}
+
+void TPlayerWin::LoadGameClick()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Восстановить игру"));
+    if (!path.isEmpty())
+        loadGame(path);
+}
+
+void TPlayerWin::saveGame(const QString &path)
+{
+    if (!game_)
+        return;
+    game_->save(QFile::encodeName(path).toStdString());
+    showEnd();
+}
+
+void TPlayerWin::loadGame(const QString &path)
+{
+    if (!game_)
+        return;
+    game_->restore(QFile::encodeName(path).toStdString());
+    showEnd();
+}
+
+bool TPlayerWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Input && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            Input->setText(key == Qt::Key_Up ? history_.older(Input->text()) : history_.newer(Input->text()));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TPlayerWin::appendLine(const OutputLine &line)
+{
+    QTextCursor cursor(Output->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!outputEmpty_)
+        cursor.insertBlock();
+    outputEmpty_ = false;
+    QTextBlockFormat block;
+    block.setAlignment(line.kind == Print ? outputAlignment(line.style) : Qt::AlignLeft);
+    cursor.setBlockFormat(block);
+    cursor.insertText(fromCp1251(line.text), outputCharFormat(line));
+}
+
+void TPlayerWin::showEnd()
+{
+    Output->moveCursor(QTextCursor::End);
+    Output->ensureCursorVisible();
+}
+
+QTextCharFormat outputCharFormat(const OutputLine &line)
+{
+    QTextCharFormat format;
+    if (line.kind == Error) {
+        format.setForeground(QColor(255, 0, 0));
+        return format;
+    }
+    if (line.kind == Phrase) {
+        format.setForeground(QColor(0, 128, 0));
+        format.setFontWeight(QFont::Bold);
+        return format;
+    }
+    const TextStyle &style = line.style;
+    format.setForeground(QColor(style.red, style.green, style.blue));
+    format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(style.italic);
+    format.setFontUnderline(style.underline);
+    if (style.size > 0)
+        format.setFontPointSize(style.size);
+    return format;
+}
+
+Qt::Alignment outputAlignment(const TextStyle &style)
+{
+    if (style.center)
+        return Qt::AlignHCenter;
+    return style.right ? Qt::AlignRight : Qt::AlignLeft;
+}

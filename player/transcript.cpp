@@ -1,0 +1,43 @@
+#include "player/transcript.h"
+
+#include "player/game.h"
+#include "shell/text.h"
+
+#include <QFile>
+
+#include <iostream>
+
+QList<QByteArray> walkthroughPhrases(const QByteArray &utf8)
+{
+    QList<QByteArray> phrases;
+    for (const QByteArray &line : splitLines(utf8))
+        if (!line.trimmed().isEmpty())
+            phrases.append(line);
+    return phrases;
+}
+
+std::string transcriptLine(const OutputLine &line)
+{
+    const std::string text = fromCp1251(line.text).toUtf8().toStdString();
+    return line.kind == Phrase ? "> " + text : text;
+}
+
+int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases, std::ostream &out)
+{
+    PlayerGame game([&out](const OutputLine &line) { out << transcriptLine(line) << '\n'; });
+    game.open(gamePath);
+    for (const QByteArray &phrase : phrases)
+        game.play(toCp1251(QString::fromUtf8(phrase)));
+    out.flush();
+    return game.errors() == 0 ? 0 : 1;
+}
+
+int runTranscript(const char *walkthroughPath, const char *gamePath)
+{
+    QFile file(QFile::decodeName(walkthroughPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::cerr << walkthroughPath << ": " << file.errorString().toStdString() << '\n';
+        return 2;
+    }
+    return playTranscript(gamePath, walkthroughPhrases(file.readAll()), std::cout);
+}

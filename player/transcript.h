@@ -1,0 +1,26 @@
+// The transcript mode: a walkthrough played without a window, for authors'
+// own checks of a compiled game.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <ostream>
+#include <string>
+
+struct OutputLine;
+
+// The phrases of a walkthrough file (UTF-8): one a line, CR dropped, blank
+// lines skipped.
+QList<QByteArray> walkthroughPhrases(const QByteArray &utf8);
+
+// One output line as the transcript shows it, UTF-8: a typed phrase as "> phrase".
+std::string transcriptLine(const OutputLine &line);
+
+// Opens the game and plays the phrases, writing every output line to `out`.
+// Returns the exit status: 0 when the game raised no error, 1 when it did.
+int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases, std::ostream &out);
+
+// `talemill-player --transcript FILE GAME` on standard output; 2 when FILE
+// cannot be read.
+int runTranscript(const char *walkthroughPath, const char *gamePath);

@@ -1,0 +1,266 @@
+// The data editor of the properties window: the object's data table as an
+// expanded tree, and the field that edits a value as a Lua literal.
+#include "properties/properties.h"
+
+#include "objects/items_tree.h"
+#include "properties/data_tree.h"
+#include "properties/data_tree_view.h"
+#include "shell/text.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+void TPropertiesWin::createDataPane(QWidget *pane)
+{
+    Data = new QTreeWidget(pane);
+    Data->setObjectName(QStringLiteral("Data"));
+    Data->setAccessibleName(QStringLiteral("Данные объекта"));
+    Data->setHeaderHidden(true);
+    Data->setIndentation(19);
+    Data->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Data->setMouseTracking(true); // items light up under the mouse
+    Data->setIconSize(QSize(16, 16));
+    Data->setContextMenuPolicy(Qt::CustomContextMenu);
+    Data->installEventFilter(this);
+    Data->viewport()->installEventFilter(this);
+    Data->hide();
+    Field = new QLineEdit(pane);
+    Field->setObjectName(QStringLiteral("Field"));
+    Field->setAccessibleName(QStringLiteral("Значение поля"));
+    Field->setEnabled(false);
+    Field->installEventFilter(this);
+    Field->hide();
+    // The tree takes the place of Begin (and the editor), the field that of End.
+    auto *layout = static_cast<QBoxLayout *>(pane->layout());
+    layout->insertWidget(1, Data, 1);
+    layout->addWidget(Field);
+    createPopupMenu3();
+
+    connect(Field, &QLineEdit::textChanged, this, [this] {
+        if (fieldChangeAttached_)
+            FieldChange();
+    });
+    connect(Data, &QTreeWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu3->exec(Data->viewport()->mapToGlobal(at)); });
+}
+
+void TPropertiesWin::createPopupMenu3()
+{
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    QAction *n9 = PopupMenu3->addAction(QStringLiteral("Добавить"), this, [this] { N9Click(); });
+    n9->setObjectName(QStringLiteral("N9"));
+    n9->setShortcut(QKeySequence(Qt::Key_Insert));
+    QAction *n11 = PopupMenu3->addAction(QStringLiteral("Удалить"), this, [this] { N11Click(); });
+    n11->setObjectName(QStringLiteral("N11"));
+    n11->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+}
+
+bool TPropertiesWin::dataEvent(QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Insert) {
+            N9Click();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier) {
+            N11Click();
+            return true;
+        }
+    }
+    // DataKeyDown: the field follows the node the key has selected.
+    if (event->type() == QEvent::KeyRelease && Data->hasFocus())
+        DataClick();
+    return false;
+}
+
+bool TPropertiesWin::dataViewportEvent(QEvent *event)
+{
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (event->type() == QEvent::MouseButtonPress) { // DataMouseDown
+        if (QTreeWidgetItem *node = Data->itemAt(mouse->position().toPoint())) {
+            Data->setCurrentItem(node);
+            if (mouse->button() == Qt::RightButton)
+                DataClick();
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        DataClick();
+    }
+    return false;
+}
+
+bool TPropertiesWin::fieldEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (!reloadingField_ && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            FieldExit();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (FieldKeyDown(key->key(), key->modifiers()))
+        return true;
+    return key->text().size() == 1 && FieldKeyPress(key->text()[0]);
+}
+
+void TPropertiesWin::ShowDataTree(const std::string &id, int select)
+{
+    dataOrder_ = rebuildDataTree(*Data, b.host.state(), id);
+    if (select >= 0 && size_t(select) < dataOrder_.size())
+        Data->setCurrentItem(dataOrder_[size_t(select)]);
+}
+
+int TPropertiesWin::dataPosition(QTreeWidgetItem *node) const
+{
+    const auto at = std::find(dataOrder_.begin(), dataOrder_.end(), node);
+    return at == dataOrder_.end() ? -1 : int(at - dataOrder_.begin());
+}
+
+std::string TPropertiesWin::dataNodePath(QTreeWidgetItem *node, bool containerOnly) const
+{
+    std::vector<std::string> captions;
+    for (; node; node = node->parent())
+        captions.insert(captions.begin(), toCp1251(node->text(0)));
+    return DataNodePath(selectedObject(), captions, containerOnly);
+}
+
+// The field emptied and disabled, its change handler detached; disabling
+// it while it has the focus is not an exit.
+void TPropertiesWin::emptyField()
+{
+    fieldChangeAttached_ = false;
+    reloadingField_ = true;
+    Field->clear();
+    Field->setEnabled(false);
+    reloadingField_ = false;
+}
+
+// The list's switch to data mode.
+void TPropertiesWin::showDataMode()
+{
+    emptyField();
+    ShowDataTree(selectedObject(), -1);
+}
+
+void TPropertiesWin::DataClick()
+{
+    emptyField();
+    QTreeWidgetItem *node = Data->currentItem();
+    if (!node)
+        return;
+    const std::string path = dataNodePath(node, false);
+    if (node->childCount() == 0 && b.host.LuaValueText("type(" + path + ")") != "table") {
+        Field->setText(fromCp1251(b.host.LuaValueLiteral(path)));
+        Field->setEnabled(true);
+        Field->setFocus();
+        fieldChangeAttached_ = true;
+        return;
+    }
+    Field->setText(QStringLiteral("(таблица)"));
+    Data->setFocus();
+}
+
+void TPropertiesWin::FieldChange()
+{
+    pendingPath_ = dataNodePath(Data->currentItem(), false);
+    fieldModified_ = true;
+}
+
+void TPropertiesWin::FieldExit()
+{
+    if (!fieldModified_)
+        return;
+    b.echoAndRun(pendingPath_ + " = " + toCp1251(Field->text()));
+    ShowDataTree(selectedObject(), dataPosition(Data->currentItem()));
+    fieldModified_ = false;
+}
+
+bool TPropertiesWin::FieldKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        FieldExit();
+        return false;
+    case Qt::Key_Up:
+        moveDataSelection(-1);
+        return true;
+    case Qt::Key_Down:
+        moveDataSelection(+1);
+        return true;
+    case Qt::Key_Insert:
+        N9Click();
+        return true;
+    case Qt::Key_Delete:
+        if (!(modifiers & Qt::ControlModifier))
+            return false;
+        N11Click();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Up and Down in the field: a pending edit is written to its own node
+// first, then the node before or after it in the shown order is loaded.
+void TPropertiesWin::moveDataSelection(int step)
+{
+    FieldExit();
+    const int position = dataPosition(Data->currentItem());
+    if (position < 0)
+        return;
+    const int target = position + step;
+    if (target >= 0 && size_t(target) < dataOrder_.size())
+        Data->setCurrentItem(dataOrder_[size_t(target)]);
+    DataClick();
+}
+
+bool TPropertiesWin::FieldKeyPress(QChar typed)
+{
+    const std::optional<PairedInsert> pair = fieldPairing(typed);
+    if (!pair)
+        return false;
+    Field->insert(pair->text);
+    Field->setCursorPosition(Field->cursorPosition() - int(pair->text.size()) + pair->caret);
+    return true;
+}
+
+void TPropertiesWin::N9Click()
+{
+    const std::string id = selectedObject();
+    if (id.empty())
+        return;
+    const std::optional<QString> input =
+        inputText(QStringLiteral("Добавление поля"), QStringLiteral("Введите <имя добавляемого поля> = <Значение>"));
+    if (!input)
+        return;
+    QTreeWidgetItem *node = Data->currentItem();
+    const int position = node ? dataPosition(node) : -1;
+    const bool table = b.host.LuaValueText("type(" + dataNodePath(node, false) + ")") == "table";
+    const std::string base = dataNodePath(node, !table);
+    b.echoAndRun(base + "." + toCp1251(*input));
+    ShowDataTree(id, position);
+}
+
+void TPropertiesWin::N11Click()
+{
+    QTreeWidgetItem *node = Data->currentItem();
+    const std::string id = selectedObject();
+    if (!node || id.empty())
+        return;
+    // A pending edit of the field belongs to this entry: it goes with it.
+    fieldModified_ = false;
+    b.echoAndRun(dataNodePath(node, false) + " = nil");
+    const int position = dataOrder_.size() >= 2 ? dataPosition(Data->currentItem()) : -1;
+    ShowDataTree(id, position);
+    DataClick();
+}

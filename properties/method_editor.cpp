@@ -1,0 +1,251 @@
+// The method editor of the properties window: the source of a constructor,
+// a catcher or an action, its keyword marking and auto-substitution.
+#include "properties/properties.h"
+
+#include "objects/items_tree.h"
+#include "properties/editor_marks.h"
+#include "properties/object_lua.h"
+#include "properties/property_text.h"
+#include "shell/text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The rules of auto-substitution acting on the editor's own caret.
+class EditorTypingTarget : public TypingTarget {
+public:
+    explicit EditorTypingTarget(QPlainTextEdit &editor) : editor_(editor) {}
+
+    QString caretLine() const override { return editor_.textCursor().block().text(); }
+    int caretColumn() const override { return editor_.textCursor().positionInBlock(); }
+    int caretPosition() const override { return editor_.textCursor().position(); }
+    void setCaretPosition(int position) override
+    {
+        QTextCursor caret = editor_.textCursor();
+        caret.setPosition(position);
+        editor_.setTextCursor(caret);
+    }
+    void insertText(const QString &text) override
+    {
+        QTextCursor caret = editor_.textCursor();
+        caret.insertText(text);
+        editor_.setTextCursor(caret);
+    }
+
+private:
+    QPlainTextEdit &editor_;
+};
+
+QTextCharFormat weight(int fontWeight)
+{
+    QTextCharFormat format;
+    format.setFontWeight(fontWeight);
+    return format;
+}
+
+// Marking changes formats only: redrawing is suspended meanwhile and the
+// change handler does not record it as an edit.
+class MarkingScope {
+public:
+    MarkingScope(QPlainTextEdit &editor, bool &marking) : editor_(editor), marking_(marking), was_(marking)
+    {
+        marking_ = true;
+        editor_.viewport()->setUpdatesEnabled(false);
+    }
+    ~MarkingScope()
+    {
+        editor_.viewport()->setUpdatesEnabled(true);
+        marking_ = was_;
+    }
+
+private:
+    QPlainTextEdit &editor_;
+    bool &marking_;
+    bool was_;
+};
+
+} // namespace
+
+QWidget *TPropertiesWin::createMethodPane()
+{
+    auto *pane = new QWidget;
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Begin = new QLabel(pane);
+    Begin->setObjectName(QStringLiteral("Begin"));
+    Begin->setAccessibleName(QStringLiteral("Заголовок функции"));
+    Begin->setTextFormat(Qt::PlainText);
+    Method = new QPlainTextEdit(pane);
+    Method->setObjectName(QStringLiteral("Method"));
+    Method->setAccessibleName(QStringLiteral("Текст метода"));
+    Method->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Method->setTabChangesFocus(false);
+    Method->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Method->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Method->setContextMenuPolicy(Qt::CustomContextMenu);
+    Method->installEventFilter(this);
+    End = new QLabel(pane);
+    End->setObjectName(QStringLiteral("End"));
+    End->setAccessibleName(QStringLiteral("Конец функции"));
+    End->setTextFormat(Qt::PlainText);
+    Begin->setBuddy(Method);
+    layout->addWidget(Begin);
+    layout->addWidget(Method, 1);
+    layout->addWidget(End);
+    createDataPane(pane);
+    createPopupMenu2();
+
+    connect(Method, &QPlainTextEdit::textChanged, this, [this] {
+        if (!marking_)
+            ObjNameChange(!settingMethodText_);
+    });
+    connect(Method, &QPlainTextEdit::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu2->exec(Method->viewport()->mapToGlobal(at)); });
+    return pane;
+}
+
+void TPropertiesWin::createPopupMenu2()
+{
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    N5 = PopupMenu2->addAction(QStringLiteral("Автоподстановки")); // N5Click: the check mark toggles itself
+    N5->setObjectName(QStringLiteral("N5"));
+    N5->setCheckable(true);
+    N5->setChecked(true);
+    PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N6"));
+    QAction *n7 = PopupMenu2->addAction(QStringLiteral("Вставить"), this, [this] { N7Click(); });
+    n7->setObjectName(QStringLiteral("N7"));
+    n7->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    QAction *n8 = PopupMenu2->addAction(QStringLiteral("Удалить строку"), this, [this] { N8Click(); });
+    n8->setObjectName(QStringLiteral("N8"));
+    n8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+}
+
+bool TPropertiesWin::methodEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            MethodExit();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_V) {
+        N7Click();
+        return true;
+    }
+    if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_Y) {
+        N8Click();
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        return MethodKeyPress(u'\r');
+    if (key->text().size() == 1)
+        return MethodKeyPress(key->text()[0]);
+    return false;
+}
+
+bool TPropertiesWin::MethodKeyPress(QChar typed)
+{
+    if (!N5->isChecked())
+        return false;
+    EditorTypingTarget target(*Method);
+    return ::MethodKeyPress(typedHistory_, target, typed);
+}
+
+void TPropertiesWin::setMethodText(const QString &text)
+{
+    takePendingMethodText();
+    settingMethodText_ = true;
+    Method->setPlainText(text);
+    settingMethodText_ = false;
+}
+
+void TPropertiesWin::ShowProperty(const std::string &id, const std::string &caption)
+{
+    if (caption == DataCaption) {
+        ShowDataTree(id, -1);
+        return;
+    }
+    const std::string key = captionToKey(caption);
+    lua_State *L = b.host.state();
+    if (!objectExists(L, id))
+        return;
+    setMethodText(fromCp1251(ideDataText(L, id, key)));
+    const QTreeWidgetItem *node = b.items->Items->currentItem();
+    const std::string parent = node && node->parent() ? nodeCaption(node->parent()) : std::string();
+    const MethodFrame frame = methodFrame(key, id, parent, toCp1251(ObjName->text()));
+    Begin->setText(fromCp1251(frame.begin));
+    End->setText(fromCp1251(frame.end));
+    MarkKeywords();
+}
+
+void TPropertiesWin::MethodExit()
+{
+    const PendingEditRecord edit = PendingEdit();
+    if (edit.objectId.empty() || edit.propertyCaption == DataCaption)
+        return;
+    for (const LuaStatement &statement : methodCommit(edit.objectId, edit.propertyCaption, edit.methodText)) {
+        if (statement.echoed)
+            b.echoAndRun(statement.text);
+        else
+            b.RunLua(statement.text);
+    }
+}
+
+void TPropertiesWin::MarkKeywords()
+{
+    const MarkingScope scope(*Method, marking_);
+    markKeywords(*Method->document());
+    QTextCursor caret = Method->textCursor();
+    caret.setPosition(0);
+    Method->setTextCursor(caret);
+    Method->mergeCurrentCharFormat(weight(QFont::Normal));
+}
+
+void TPropertiesWin::MarkWordAtCaret()
+{
+    const MarkingScope scope(*Method, marking_);
+    if (markWordAtCaret(*Method->document(), Method->textCursor().position()))
+        Method->mergeCurrentCharFormat(weight(QFont::Normal)); // text typed after a keyword is plain
+}
+
+void TPropertiesWin::N7Click()
+{
+    Method->paste();
+    const int position = Method->textCursor().position();
+    MarkKeywords();
+    QTextCursor caret = Method->textCursor();
+    caret.setPosition(position);
+    Method->setTextCursor(caret);
+}
+
+void TPropertiesWin::N8Click()
+{
+    const QTextBlock block = Method->textCursor().block();
+    int from = block.position();
+    int to = from + block.length() - 1;
+    // The line goes with its break: the one after it, or for the last line the one before.
+    if (block.next().isValid())
+        ++to;
+    else if (from > 0)
+        --from;
+    QTextCursor line(Method->document());
+    line.setPosition(from);
+    line.setPosition(to, QTextCursor::KeepAnchor);
+    line.removeSelectedText();
+    Method->setTextCursor(line);
+}

@@ -1,0 +1,612 @@
+// The Lua 5.0 layer: a rewriter from 5.0 source to 5.1 source of the same
+// meaning, the 5.0 library functions over it, and the literal builders.
+#include "shell/lua50.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+const char *const SizesKey = "talemill.lua50.sizes";
+const char *const DefaultLua50Path = "?;?.lua";
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A letter or '_' in the C locale, as both lexers see a name start.
+bool isNameStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || isDigit(c);
+}
+
+// Where the "]]" that closes a 5.0 long bracket opened before `from` starts:
+// "[[" inside raises the nesting count, "]]" lowers it or closes at zero, a
+// lone bracket is text. npos when it never closes. `nested` tells whether
+// a "[[" was met on the way.
+size_t nestingClose(std::string_view s, size_t from, bool &nested)
+{
+    const size_t n = s.size();
+    int depth = 0;
+    nested = false;
+    for (size_t i = from; i < n; ++i) {
+        const char c = s[i];
+        if (c != '[' && c != ']')
+            continue;
+        if (i + 1 == n || s[i + 1] != c)
+            continue; // a lone bracket
+        if (c == '[') {
+            ++depth;
+            nested = true;
+        } else if (depth-- == 0) {
+            return i;
+        }
+        ++i; // both brackets consumed
+    }
+    return std::string_view::npos;
+}
+
+// The fewest '=' (at least one) of a level bracket around `body`: its
+// closing bracket does not occur in the body, and the body does not end in
+// "]" and that many '=' (the closing bracket would then start early).
+size_t fewestLevel(std::string_view body)
+{
+    std::vector<bool> taken;
+    for (size_t i = body.find(']'); i != std::string_view::npos; i = body.find(']', i)) {
+        size_t j = i + 1;
+        while (j < body.size() && body[j] == '=')
+            ++j;
+        if (j == body.size() || body[j] == ']') {
+            const size_t level = j - i - 1;
+            if (level >= taken.size())
+                taken.resize(level + 1);
+            taken[level] = true;
+        }
+        i = j;
+    }
+    size_t level = 1;
+    while (level < taken.size() && taken[level])
+        ++level;
+    return level;
+}
+
+void appendLevelBracket(std::string &out, char bracket, size_t level)
+{
+    out += bracket;
+    out.append(level, '=');
+    out += bracket;
+}
+
+// One pass over 5.0 source as 5.0's lexer reads it, copying runs of bytes
+// that need no change and writing the few that do.
+class Rewriter
+{
+public:
+    explicit Rewriter(std::string_view source) : src_(source), n_(source.size()) { out_.reserve(n_ + n_ / 32 + 16); }
+
+    std::string run()
+    {
+        if (n_ > 0 && src_[0] == LUA_SIGNATURE[0])
+            return std::string(src_); // a precompiled chunk
+        size_t i = 0;
+        if (n_ > 0 && src_[0] == '#') { // 5.0 skips the first line, keeping its line feed
+            i = std::min(src_.find('\n'), n_);
+            copied_ = i;
+        }
+        while (i < n_)
+            i = token(i);
+        copyTo(n_);
+        return std::move(out_);
+    }
+
+private:
+    char at(size_t i) const { return i < n_ ? src_[i] : '\0'; }
+
+    void copyTo(size_t end)
+    {
+        out_.append(src_.data() + copied_, end - copied_);
+        copied_ = end;
+    }
+
+    // Writes `text` in place of the source bytes [at, at + replaced).
+    void replace(size_t at, size_t replaced, std::string_view text)
+    {
+        copyTo(at);
+        out_.append(text);
+        copied_ = at + replaced;
+    }
+
+    // Reads the token or blank at `i`; returns where the next one starts.
+    size_t token(size_t i)
+    {
+        const char c = src_[i];
+        if (isNameStart(c)) {
+            do
+                ++i;
+            while (i < n_ && isNameChar(src_[i]));
+            return i;
+        }
+        if (isDigit(c))
+            return number(i);
+        switch (c) {
+        case '-':
+            return at(i + 1) == '-' ? comment(i + 2) : i + 1;
+        case '[':
+            return bracket(i);
+        case '"':
+        case '\'':
+            return quoted(i);
+        case '.':
+            if (at(i + 1) == '.')
+                return at(i + 2) == '.' ? i + 3 : i + 2;
+            return isDigit(at(i + 1)) ? number(i + 1) : i + 1;
+        case '\r': // a blank to 5.0 unless a line feed follows; a line break to 5.1
+            if (at(i + 1) != '\n')
+                replace(i, 1, " ");
+            return i + 1;
+        default:
+            return i + 1;
+        }
+    }
+
+    // 5.0's numeral from its first digit at `j`: digits, an optional point
+    // and digits, an optional exponent. 5.1 would swallow a letter, '_' or
+    // '.' right after it: put a blank there.
+    size_t number(size_t j)
+    {
+        while (isDigit(at(j)))
+            ++j;
+        if (at(j) == '.') {
+            if (at(++j) == '.')
+                return j; // "1..": an error in 5.0 and in 5.1 alike
+            while (isDigit(at(j)))
+                ++j;
+        }
+        if (at(j) == 'e' || at(j) == 'E') {
+            ++j;
+            if (at(j) == '+' || at(j) == '-')
+                ++j;
+            while (isDigit(at(j)))
+                ++j;
+        }
+        if (isNameStart(at(j)) || at(j) == '.')
+            replace(j, 0, " ");
+        return j;
+    }
+
+    // A quoted string; 5.1 takes a raw carriage return in it for a line
+    // break, 5.0 for a character, so it is written as the escape "\r".
+    size_t quoted(size_t i)
+    {
+        const char quote = src_[i];
+        size_t j = i + 1;
+        while (j < n_) {
+            const char c = src_[j];
+            if (c == quote)
+                return j + 1;
+            if (c == '\n')
+                return j; // unfinished: 5.1 reports it as 5.0 did
+            if (c == '\r') {
+                replace(j, 1, "\\r");
+            } else if (c == '\\' && ++j < n_ && src_[j] == '\r') {
+                replace(j, 1, "r");
+            }
+            ++j;
+        }
+        return n_;
+    }
+
+    // After "--" at `j`: a long comment, or a short one to the line feed.
+    size_t comment(size_t j)
+    {
+        if (at(j) == '[') {
+            if (at(j + 1) == '[')
+                return nestingLong(j);
+            size_t k = j + 1;
+            while (at(k) == '=')
+                ++k;
+            if (k > j + 1 && at(k) == '[')
+                replace(j, 0, " "); // "--[=[" is short in 5.0, long in 5.1
+        }
+        // 5.0 ends a short comment at a line feed only; 5.1 at a lone CR too.
+        for (; j < n_ && src_[j] != '\n'; ++j)
+            if (src_[j] == '\r' && at(j + 1) != '\n')
+                replace(j, 1, " ");
+        return j;
+    }
+
+    size_t bracket(size_t i)
+    {
+        if (at(i + 1) == '[')
+            return nestingLong(i);
+        size_t k = i + 1;
+        while (at(k) == '=')
+            ++k;
+        if (k > i + 1 && at(k) == '[')
+            return levelLong(k + 1, k - i - 1);
+        return i + 1;
+    }
+
+    // A 5.0 long string or comment opening at `open`. One that holds "[["
+    // is re-delimited with a level bracket; others are copied as they are,
+    // and so is an unterminated one (5.1 then reports it).
+    size_t nestingLong(size_t open)
+    {
+        bool nested = false;
+        const size_t close = nestingClose(src_, open + 2, nested);
+        if (close == std::string_view::npos)
+            return n_;
+        if (nested) {
+            const std::string_view body = src_.substr(open + 2, close - open - 2);
+            const size_t level = fewestLevel(body);
+            copyTo(open);
+            appendLevelBracket(out_, '[', level);
+            out_.append(body);
+            appendLevelBracket(out_, ']', level);
+            copied_ = close + 2;
+        }
+        return close + 2;
+    }
+
+    // A 5.1 level long string (text this program wrote), left alone: it
+    // ends at the first "]" with `level` '=' and "]".
+    size_t levelLong(size_t body, size_t level)
+    {
+        for (size_t j = src_.find(']', body); j != std::string_view::npos; j = src_.find(']', j + 1)) {
+            size_t k = j + 1;
+            while (at(k) == '=')
+                ++k;
+            if (k - j - 1 == level && at(k) == ']')
+                return k + 1;
+        }
+        return n_;
+    }
+
+    std::string_view src_;
+    size_t n_;
+    std::string out_;
+    size_t copied_ = 0;
+};
+
+// Loads `text` as a 5.0 chunk named `name`: pushes the function or the
+// message and returns luaL_loadbuffer's status.
+int loadRewritten(lua_State *L, std::string_view text, const char *name)
+{
+    const std::string source = rewriteLua50(text);
+    return luaL_loadbuffer(L, source.data(), source.size(), name); // chunk or message
+}
+
+// Reads a whole file, stdin when `filename` is null. On failure returns
+// "open" or "read" and leaves the error number in `error`.
+const char *readWholeFile(const char *filename, std::string &text, int &error)
+{
+    FILE *file = filename ? std::fopen(filename, "rb") : stdin;
+    if (!file) {
+        error = errno;
+        return "open";
+    }
+    char buffer[1 << 16];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    error = std::ferror(file) ? errno : 0;
+    if (filename)
+        std::fclose(file);
+    return error ? "read" : nullptr;
+}
+
+// luaL_loadfile over the rewriter: pushes the chunk (named "@filename") or
+// the message and returns the status.
+int loadFileChunk(lua_State *L, const char *filename)
+{
+    std::string text;
+    int error = 0;
+    if (const char *what = readWholeFile(filename, text, error)) {
+        lua_pushfstring(L, "cannot %s %s: %s", what, filename ? filename : "stdin", std::strerror(error)); // message
+        return LUA_ERRFILE;
+    }
+    const std::string name = filename ? std::string("@") + filename : std::string("=stdin");
+    return loadRewritten(L, text, name.c_str()); // chunk or message
+}
+
+int lua50Loadstring(lua_State *L)
+{
+    size_t length = 0;
+    const char *text = luaL_checklstring(L, 1, &length);
+    const char *name = luaL_optstring(L, 2, text);
+    if (loadRewritten(L, std::string_view(text, length), name) == 0) // args, chunk
+        return 1;
+    lua_pushnil(L);    // args, message, nil
+    lua_insert(L, -2); // args, nil, message
+    return 2;
+}
+
+int lua50Loadfile(lua_State *L)
+{
+    const char *filename = luaL_optstring(L, 1, nullptr);
+    if (loadFileChunk(L, filename) == 0) // args, chunk
+        return 1;
+    lua_pushnil(L);    // args, message, nil
+    lua_insert(L, -2); // args, nil, message
+    return 2;
+}
+
+int lua50Dofile(lua_State *L)
+{
+    const char *filename = luaL_optstring(L, 1, nullptr);
+    const int base = lua_gettop(L);
+    if (loadFileChunk(L, filename) != 0) // args, message
+        return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET); // args, results
+    return lua_gettop(L) - base;
+}
+
+// The first readable file that a template of `path` names (';' between
+// templates, '?' standing for `name`), or "" with the files tried added to `tried`.
+std::string findInPath(std::string_view path, std::string_view name, std::string &tried)
+{
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find(';', start), path.size());
+        std::string file;
+        for (const char c : path.substr(start, end - start))
+            c == '?' ? file.append(name) : file.append(1, c);
+        if (!file.empty()) {
+            if (FILE *f = std::fopen(file.c_str(), "r")) {
+                std::fclose(f);
+                return file;
+            }
+            tried += "\n\tno file '" + file + "'";
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+const int ModuleNotFound = -1;
+
+// Finds module `name` on the 5.0 path (the global LUA_PATH, else the
+// environment's, else "?;?.lua"), then on package.path, and loads it
+// through the rewriter. Pushes the chunk (returns 0), the load error in
+// require's words, or the files tried (returns ModuleNotFound).
+int loadModule(lua_State *L, const char *name, const char *globalPath, const char *packagePath)
+{
+    const char *environmentPath = std::getenv("LUA_PATH");
+    const char *path50 = globalPath ? globalPath : environmentPath ? environmentPath : DefaultLua50Path;
+    std::string tried;
+    std::string file = findInPath(path50, name, tried);
+    if (file.empty() && packagePath) {
+        std::string slashed = name;
+        std::replace(slashed.begin(), slashed.end(), '.', '/');
+        file = findInPath(packagePath, slashed, tried);
+    }
+    if (file.empty()) {
+        lua_pushlstring(L, tried.data(), tried.size()); // files tried
+        return ModuleNotFound;
+    }
+    const int status = loadFileChunk(L, file.c_str()); // chunk or message
+    if (status != 0) {
+        lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", name, file.c_str(),
+                        lua_tostring(L, -1)); // message, full message
+        lua_remove(L, -2);                    // full message
+    }
+    return status;
+}
+
+// A searcher of package.loaders (upvalue 1 is package): 5.0 files found on
+// LUA_PATH or package.path.
+int lua50Searcher(lua_State *L)
+{
+    const char *name = luaL_checkstring(L, 1);
+    lua_settop(L, 1);                                                               // name
+    lua_getglobal(L, "LUA_PATH");                                                   // name, LUA_PATH
+    lua_getfield(L, lua_upvalueindex(1), "path");                                   // name, LUA_PATH, package.path
+    const int status = loadModule(L, name, lua_tostring(L, 2), lua_tostring(L, 3)); // name, paths, result
+    if (status != 0 && status != ModuleNotFound)
+        return lua_error(L);
+    return 1;
+}
+
+// Reads the value on top as 5.0's checkint did (-1 when it is no number) and pops it.
+int popCount(lua_State *L)
+{
+    const lua_Number value = lua_tonumber(L, -1);
+    int n = value >= INT_MAX ? INT_MAX : value > INT_MIN ? static_cast<int>(value) : INT_MIN;
+    if (n == 0 && !lua_isnumber(L, -1))
+        n = -1;
+    lua_pop(L, 1);
+    return n;
+}
+
+// The numeric field n of the table at index 1, or -1.
+int fieldN(lua_State *L)
+{
+    lua_pushliteral(L, "n"); // "n"
+    lua_rawget(L, 1);        // t.n
+    return popCount(L);      //
+}
+
+// table.getn: the field n, else the size table.setn stored, else the length.
+int lua50Getn(lua_State *L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    int n = fieldN(L);
+    if (n < 0) {
+        lua_getfield(L, LUA_REGISTRYINDEX, SizesKey); // sizes
+        lua_pushvalue(L, 1);                          // sizes, t
+        lua_rawget(L, -2);                            // sizes, sizes[t]
+        n = popCount(L);                              // sizes
+        lua_pop(L, 1);                                //
+    }
+    if (n < 0)
+        n = static_cast<int>(lua_objlen(L, 1));
+    lua_pushinteger(L, n); // n
+    return 1;
+}
+
+// table.setn: sets the field n when the table has a numeric one, else
+// keeps the size aside (a weak table), as 5.0 did.
+int lua50Setn(lua_State *L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int n = luaL_checkint(L, 2);
+    if (fieldN(L) >= 0) {
+        lua_pushliteral(L, "n"); // "n"
+        lua_pushinteger(L, n);   // "n", n
+        lua_rawset(L, 1);        //
+        return 0;
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, SizesKey); // sizes
+    lua_pushvalue(L, 1);                          // sizes, t
+    lua_pushinteger(L, n);                        // sizes, t, n
+    lua_rawset(L, -3);                            // sizes
+    lua_pop(L, 1);                                //
+    return 0;
+}
+
+// gcinfo: the kilobytes in use and the collector's threshold. 5.1 keeps
+// its threshold to itself; 5.0 set it to twice the live memory after each
+// collection, which is what is given here.
+int lua50Gcinfo(lua_State *L)
+{
+    const int inUse = lua_gc(L, LUA_GCCOUNT, 0);
+    lua_pushinteger(L, inUse);     // in use
+    lua_pushinteger(L, 2 * inUse); // in use, threshold
+    return 2;
+}
+
+// collectgarbage (limit): 5.0 collected at once when the limit (in
+// kilobytes) was not above the memory in use. Any other call goes to 5.1's
+// collectgarbage (upvalue 1).
+int lua50Collectgarbage(lua_State *L)
+{
+    if (lua_type(L, 1) == LUA_TNUMBER) {
+        const double inUse = lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0;
+        if (lua_tonumber(L, 1) <= inUse)
+            lua_gc(L, LUA_GCCOLLECT, 0);
+        return 0;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));       // args, collectgarbage
+    lua_insert(L, 1);                            // collectgarbage, args
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET); // results
+    return lua_gettop(L);
+}
+
+void setGlobalFunction(lua_State *L, const char *name, lua_CFunction f)
+{
+    lua_pushcfunction(L, f); // f
+    lua_setglobal(L, name);  //
+}
+
+// Makes the global `name` a closure of `f` over the value it had.
+void wrapGlobal(lua_State *L, const char *name, lua_CFunction f)
+{
+    lua_getglobal(L, name);    // old
+    lua_pushcclosure(L, f, 1); // f
+    lua_setglobal(L, name);    //
+}
+
+void openTableSizes(lua_State *L)
+{
+    lua_newtable(L);                              // sizes
+    lua_newtable(L);                              // sizes, meta
+    lua_pushliteral(L, "k");                      // sizes, meta, "k"
+    lua_setfield(L, -2, "__mode");                // sizes, meta
+    lua_setmetatable(L, -2);                      // sizes
+    lua_setfield(L, LUA_REGISTRYINDEX, SizesKey); //
+
+    lua_getglobal(L, "table");       // table
+    lua_pushcfunction(L, lua50Getn); // table, getn
+    lua_setfield(L, -2, "getn");     // table
+    lua_pushcfunction(L, lua50Setn); // table, setn
+    lua_setfield(L, -2, "setn");     // table
+    lua_pop(L, 1);                   //
+}
+
+// Puts the 5.0 searcher in place of 5.1's Lua searcher (package.loaders[2]),
+// and makes loadlib the global it was.
+void openPackage(lua_State *L)
+{
+    lua_getglobal(L, "package");           // package
+    lua_getfield(L, -1, "loaders");        // package, loaders
+    lua_pushvalue(L, -2);                  // package, loaders, package
+    lua_pushcclosure(L, lua50Searcher, 1); // package, loaders, searcher
+    lua_rawseti(L, -2, 2);                 // package, loaders
+    lua_pop(L, 1);                         // package
+    lua_getfield(L, -1, "loadlib");        // package, loadlib
+    lua_setglobal(L, "loadlib");           // package
+    lua_pop(L, 1);                         //
+}
+
+} // namespace
+
+std::string rewriteLua50(std::string_view source)
+{
+    return Rewriter(source).run();
+}
+
+void openLua50(lua_State *L)
+{
+    setGlobalFunction(L, "loadstring", lua50Loadstring);
+    setGlobalFunction(L, "loadfile", lua50Loadfile);
+    setGlobalFunction(L, "dofile", lua50Dofile);
+    setGlobalFunction(L, "gcinfo", lua50Gcinfo);
+    wrapGlobal(L, "collectgarbage", lua50Collectgarbage);
+    openTableSizes(L);
+    openPackage(L);
+}
+
+std::string luaLongString(std::string_view text)
+{
+    // Lua drops a line break right after the opening bracket: give it one to drop.
+    const bool leadingBreak = !text.empty() && (text.front() == '\n' || text.front() == '\r');
+    std::string plain = leadingBreak ? "[[\n" : "[[";
+    plain.append(text);
+    plain += "]]";
+    bool nested = false;
+    if (nestingClose(plain, 2, nested) == plain.size() - 2)
+        return plain;
+
+    const size_t level = fewestLevel(text);
+    std::string result;
+    result.reserve(text.size() + 2 * level + 5);
+    appendLevelBracket(result, '[', level);
+    if (leadingBreak)
+        result += '\n';
+    result.append(text);
+    appendLevelBracket(result, ']', level);
+    return result;
+}
+
+std::string luaQuoted(std::string_view text, char quote)
+{
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += quote;
+    for (const char c : text) {
+        if (c == '\n') {
+            result += "\\n";
+        } else if (c == '\r') {
+            result += "\\r";
+        } else {
+            if (c == '\\' || c == quote)
+                result += '\\';
+            result += c;
+        }
+    }
+    result += quote;
+    return result;
+}

@@ -1,0 +1,221 @@
+// The main window's file commands and the project operations they call.
+#include "shell/main.h"
+
+#include "errors/errors.h"
+#include "objects/items_tree.h"
+#include "properties/properties.h"
+#include "shell/lua50.h"
+#include "shell/project.h"
+#include "shell/text.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+namespace {
+
+const QString ProjectFilter = QStringLiteral("Проект 'Talemill' (*.tlm)");
+
+QString titleFor(const std::string &path)
+{
+    return QStringLiteral("IF builder 'Talemill' - ") + QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+} // namespace
+
+void TMainWin::createFileMenu(QMenu *file)
+{
+    struct Item {
+        const char *name;
+        QString caption;
+        QKeySequence shortcut;
+        std::function<void()> run;
+    };
+    const Item items[] = {
+        {"N13", QStringLiteral("&Новый"), QKeySequence(), [this] { N13Click(); }},
+        {"N1", QStringLiteral("&Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { N1Click(); }},
+        {"N4", QStringLiteral("&Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { N4Click(); }},
+        {"N8", QStringLiteral("С&охранить как..."), QKeySequence(), [this] { N8Click(); }},
+        {"N7", QStringLiteral("&Компилить"), QKeySequence(Qt::Key_F9), [this] { N7Click(); }},
+    };
+    for (const Item &item : items) {
+        QAction *action = file->addAction(item.caption, this, item.run);
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setShortcut(item.shortcut);
+    }
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Выход"), this, &TMainWin::N5Click)->setObjectName(QStringLiteral("N5"));
+}
+
+void TMainWin::createDialogs()
+{
+    chooseOpenFile = [this] {
+        QFileDialog dialog(this, QStringLiteral("Открыть проект"), QString(), ProjectFilter);
+        dialog.setObjectName(QStringLiteral("OpenDialog"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    chooseSaveFile = [this] {
+        QFileDialog dialog(this, QStringLiteral("Сохранить проект"), QString(), ProjectFilter);
+        dialog.setObjectName(QStringLiteral("SaveDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.selectFile(QStringLiteral("test.tlm"));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    showError = [this](const QString &text) { QMessageBox::critical(this, windowTitle(), text); };
+    askToSave = [this] {
+        return QMessageBox::question(this, windowTitle(), QStringLiteral("Сохранить изменения в проекте?"),
+                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                     QMessageBox::Save);
+    };
+}
+
+void TMainWin::setProjectPath(const std::string &path)
+{
+    b.host.ProjectPath = path;
+    setWindowTitle(titleFor(path));
+}
+
+void TMainWin::N1Click()
+{
+    const QString chosen = chooseOpenFile();
+    if (chosen.isEmpty())
+        return;
+    setProjectPath(QFile::encodeName(chosen).toStdString());
+    b.properties->clearPendingEdit();
+    LoadProject(b.host.ProjectPath);
+    b.modified = false;
+}
+
+bool TMainWin::N4Click()
+{
+    b.items->RefreshWorld(b.items->selectedCaption());
+    bool saved;
+    if (b.host.ProjectPath == "test.tlm")
+        saved = N8Click();
+    else
+        saved = SaveProject(b.host.ProjectPath);
+    b.host.EnterProgramFolder();
+    return saved;
+}
+
+bool TMainWin::N8Click()
+{
+    b.items->RefreshWorld(b.items->selectedCaption());
+    b.properties->giveUpFocus();
+    const QString chosen = chooseSaveFile();
+    if (chosen.isEmpty())
+        return false;
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    if (!SaveProject(path))
+        return false;
+    setProjectPath(path);
+    b.host.EnterProgramFolder();
+    return true;
+}
+
+void TMainWin::N7Click()
+{
+    b.properties->giveUpFocus();
+    CompileProject(b.host.ProjectPath);
+}
+
+bool TMainWin::SaveProject(const std::string &target)
+{
+    b.items->Items->setFocus();
+    if (target == "clipboard")
+        return copyToClipboard();
+    const std::string script = projectScript(b.host, b.items->projectNode(b.items->root()));
+    std::string error;
+    if (!writeFileAtomically(target, script, &error)) {
+        showError(QStringLiteral("Не удалось записать проект в файл %1: %2")
+                      .arg(QFile::decodeName(QByteArray::fromStdString(target)), QString::fromLocal8Bit(error)));
+        return false;
+    }
+    // postsave.lua runs in the program folder: it gets the path in full.
+    const std::string absolute =
+        QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(target))).absoluteFilePath())
+            .toStdString();
+    b.RunLua("filename = " + luaQuoted(absolute, '\''));
+    b.host.EnterProgramFolder();
+    b.RunLua("dofile 'postsave.lua'");
+    b.modified = false;
+    return true;
+}
+
+void TMainWin::LoadProject(const std::string &path)
+{
+    std::string bytes, error;
+    if (!readFile(path, &bytes, &error)) {
+        showError(QStringLiteral("Не удалось открыть проект %1: %2")
+                      .arg(QFile::decodeName(QByteArray::fromStdString(path)), QString::fromLocal8Bit(error)));
+        return;
+    }
+    const QByteArray raw = QByteArray::fromStdString(bytes);
+    if (isUtf8WithNonAscii(raw)) {
+        bool lossy = false;
+        bytes = toCp1251(QString::fromUtf8(raw), &lossy);
+        if (lossy)
+            showError(QStringLiteral("В проекте есть знаки, которых нет в кодировке Windows-1251; "
+                                     "они заменены знаком «?»."));
+    }
+    b.RunLua(loadChunk(withCrLfLines(bytes), true));
+    const std::string selected = b.items->selectedCaption();
+    if (b.items->Items->currentItem())
+        b.properties->ShowDataTree(selected, -1);
+    b.errors->SelectFirstErrorKind();
+    b.host.EnterProgramFolder();
+    b.RunLua("dofile 'postload.lua'");
+}
+
+void TMainWin::CopySubtree()
+{
+    QTreeWidgetItem *selected = b.items->Items->currentItem();
+    if (selected && nodeCaption(selected) != "world")
+        SaveProject("clipboard");
+}
+
+bool TMainWin::copyToClipboard()
+{
+    QTreeWidgetItem *selected = b.items->Items->currentItem();
+    const std::string n = nodeCaption(selected);
+    std::vector<std::string> lines = subtreeLines(b.host, b.items->projectNode(selected), nodeCaption(selected->parent()));
+    b.RunLua("temp = " + n + "\ndofile 'copynode.lua'");
+    std::string temp, error;
+    if (!readFile("temp.lua", &temp, &error)) {
+        showError(QStringLiteral("Не удалось прочитать temp.lua: %1").arg(QString::fromLocal8Bit(error)));
+        return false;
+    }
+    std::string text;
+    for (const std::string &line : lines)
+        text.append(line).append("\r\n");
+    text += withCrLfLines(temp);
+    QGuiApplication::clipboard()->setText(fromCp1251(text));
+    return true;
+}
+
+void TMainWin::PasteSubtree()
+{
+    QTreeWidgetItem *selected = b.items->Items->currentItem();
+    if (!selected)
+        return;
+    const std::string text = pasteText(toCp1251(QGuiApplication::clipboard()->text()), nodeCaption(selected));
+    b.markModified();
+    b.RunLua(loadChunk(text, false) + "; dofile 'postload.lua'; update_items()");
+}
+
+void TMainWin::CompileProject(const std::string &path)
+{
+    const std::string target = compileTarget(path);
+    const std::string plain = path.size() < 4 ? ".lua" : path.substr(0, path.size() - 4) + ".lua";
+    b.ConsoleWrite(toCp1251(QFile::decodeName(QByteArray::fromStdString("filename = [[" + target + "]]"))), Command);
+    b.ConsoleWrite("dofile 'compile.lua'", Command);
+    b.RunLua("filename = " + luaQuoted(plain, '\'') + "; dofile 'compile.lua'");
+}

@@ -1,0 +1,241 @@
+#include "shell/project.h"
+
+#include "shell/lua50.h"
+
+#include <lua.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char *const Reserved[] = {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
+                                "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
+
+// Text of the string or number on top of the stack, else "".
+std::string topText(lua_State *L)
+{
+    if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER)
+        return {};
+    size_t length = 0;
+    const char *text = lua_tolstring(L, -1, &length);
+    return std::string(text, length);
+}
+
+// Pushes the raw field `key` of the table on top (nil for a non-table).
+void pushField(lua_State *L, const char *key)
+{
+    if (!lua_istable(L, -1)) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushstring(L, key);
+    lua_rawget(L, -2);
+}
+
+// What the writer reads of one object.
+struct ObjectFacts {
+    std::string owner; // parent.uid
+    std::string name;
+    bool hasIdeData = false;
+};
+
+// A plain global name is read straight from the tables; any other caption
+// goes through the evaluators, as an expression.
+ObjectFacts readFacts(LuaHost &host, const std::string &caption)
+{
+    ObjectFacts facts;
+    if (!isLuaIdentifier(caption)) {
+        facts.owner = host.LuaValueText(caption + ".parent.uid");
+        facts.name = host.LuaValueText(caption + ".name");
+        facts.hasIdeData = host.LuaValueExists(caption + ".ide_data");
+        return facts;
+    }
+    lua_State *L = host.state();
+    lua_getglobal(L, caption.c_str()); // object
+    pushField(L, "parent");            // object, parent
+    pushField(L, "uid");               // object, parent, uid
+    facts.owner = topText(L);
+    lua_pop(L, 2);        // object
+    pushField(L, "name"); // object, name
+    facts.name = topText(L);
+    lua_pop(L, 1);            // object
+    pushField(L, "ide_data"); // object, ide_data
+    facts.hasIdeData = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return facts;
+}
+
+std::string keyText(const std::string &key)
+{
+    return isLuaIdentifier(key) ? key : "[" + luaQuoted(key, '"') + "]";
+}
+
+// The ide_data block of the global named `caption`; empty between its
+// braces when that global is nil.
+void appendIdeData(LuaHost &host, const std::string &caption, std::vector<std::string> &lines)
+{
+    lines.push_back(caption + ".ide_data = {");
+    lua_State *L = host.state();
+    lua_checkstack(L, 4);
+    lua_pushlstring(L, caption.data(), caption.size());
+    lua_rawget(L, LUA_GLOBALSINDEX); // object
+    pushField(L, "ide_data");        // object, ide_data
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L); // object, ide_data, key
+        while (lua_next(L, -2) != 0) { // object, ide_data, key, value
+            const std::string value = topText(L);
+            lua_pushvalue(L, -2); // ..., key, value, key copy
+            const std::string key = topText(L);
+            lua_pop(L, 2); // object, ide_data, key
+            lines.push_back(keyText(key) + " = " + luaLongString(value) + ",");
+        }
+    }
+    lua_pop(L, 2);
+    lines.push_back("}");
+}
+
+} // namespace
+
+bool isLuaIdentifier(const std::string &text)
+{
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
+        return false;
+    for (const char c : text)
+        if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    for (const char *word : Reserved)
+        if (text == word)
+            return false;
+    return true;
+}
+
+void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption,
+                     std::vector<std::string> &lines)
+{
+    const std::string &n = node.caption;
+    std::vector<std::string> *target = &lines;
+    const ObjectFacts facts = readFacts(host, n);
+    if (n != "world") {
+        if (facts.owner == parentCaption) {
+            lines.push_back(parentCaption + ":create (" + luaQuoted(n, '"') + ", " + luaQuoted(facts.name, '"') + ")");
+        } else {
+            host.DeferredLines.push_back(parentCaption + ":add (" + n + ")");
+            target = &host.DeferredLines;
+        }
+    }
+    if (facts.hasIdeData)
+        appendIdeData(host, n, *target);
+    for (const ProjectNode &child : node.children)
+        SerializeObject(host, child, n, lines);
+}
+
+std::string projectScript(LuaHost &host, const ProjectNode &world)
+{
+    host.DeferredLines.clear();
+    lua_checkstack(host.state(), 50);
+    std::vector<std::string> lines{"world.items = {}"};
+    SerializeObject(host, world, std::string(), lines);
+    lines.insert(lines.end(), host.DeferredLines.begin(), host.DeferredLines.end());
+    lines.push_back("update_items()");
+    std::string script;
+    size_t size = 0;
+    for (const std::string &line : lines)
+        size += line.size() + 2;
+    script.reserve(size);
+    for (const std::string &line : lines)
+        script.append(line).append("\r\n");
+    return script;
+}
+
+std::vector<std::string> subtreeLines(LuaHost &host, const ProjectNode &node, const std::string &parentCaption)
+{
+    host.DeferredLines.clear();
+    lua_checkstack(host.state(), 50);
+    std::vector<std::string> lines;
+    SerializeObject(host, node, parentCaption, lines);
+    return lines;
+}
+
+std::string loadChunk(const std::string &text, bool leadingLineFeed)
+{
+    std::string quoted = luaLongString(text);
+    // Lua drops a line feed right after the opening bracket.
+    if (leadingLineFeed && !text.empty() && text[0] != '\n' && text[0] != '\r')
+        quoted.insert(quoted.find('[', 1) + 1, "\n");
+    return "assert (loadstring " + quoted + ") ()";
+}
+
+std::string pasteText(const std::string &clipboard, const std::string &target)
+{
+    const size_t colon = clipboard.find(':');
+    return target + (colon == std::string::npos ? clipboard : clipboard.substr(colon));
+}
+
+std::string compileTarget(const std::string &projectPath)
+{
+    std::string doubled;
+    for (const char c : projectPath) {
+        doubled += c;
+        if (c == '\\')
+            doubled += '\\';
+    }
+    return (doubled.size() < 4 ? std::string() : doubled.substr(0, doubled.size() - 4)) + ".lua";
+}
+
+bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string *error)
+{
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (out)
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (out)
+            out.close();
+        if (!out) {
+            *error = std::strerror(errno);
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool readFile(const std::string &path, std::string *bytes, std::string *error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    *bytes = text.str();
+    return true;
+}
+
+std::string withCrLfLines(const std::string &text)
+{
+    std::string joined;
+    joined.reserve(text.size() + text.size() / 16);
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        joined.append(text, start, i - start).append("\r\n");
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        joined.append(text, start, std::string::npos).append("\r\n");
+    return joined;
+}

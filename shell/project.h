@@ -1,0 +1,47 @@
+// The project script: written from the object tree and ide_data, read back
+// by running it. No widgets: the windows hand in the tree as captions.
+#pragma once
+
+#include "shell/lua_host.h"
+
+#include <string>
+#include <vector>
+
+// A node of the object tree as the writer reads it.
+struct ProjectNode {
+    std::string caption; // CP1251
+    std::vector<ProjectNode> children;
+};
+
+// Appends the lines of `node` and its subtree: its create line and
+// ide_data block go to `lines` when the object's owner is `parentCaption`,
+// else its add line and block go to host.DeferredLines.
+void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption,
+                     std::vector<std::string> &lines);
+
+// The whole project script, every line followed by CR LF.
+std::string projectScript(LuaHost &host, const ProjectNode &world);
+
+// The copied subtree's own lines (before temp.lua is appended).
+std::vector<std::string> subtreeLines(LuaHost &host, const ProjectNode &node, const std::string &parentCaption);
+
+// The chunk that runs a project text: loadstring over one long string that
+// holds the whole text; a text that does not compile reports why.
+std::string loadChunk(const std::string &text, bool leadingLineFeed);
+
+// Paste: everything before the first ':' replaced by the target caption.
+std::string pasteText(const std::string &clipboard, const std::string &target);
+
+// Compile's target: backslashes doubled, the last four characters replaced by ".lua".
+std::string compileTarget(const std::string &projectPath);
+
+// Writes `bytes` to a new file beside `path`, then renames it over `path`,
+// so a failed write never destroys the previous file. False with *error set
+// on failure.
+bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string *error);
+bool readFile(const std::string &path, std::string *bytes, std::string *error);
+
+// Lines of a text (CR LF, LF or CR) joined again with CR LF after each.
+std::string withCrLfLines(const std::string &text);
+
+bool isLuaIdentifier(const std::string &text);

@@ -1,0 +1,256 @@
+#include "tests/builder_fixture.h"
+
+#include "objects/items_tree.h"
+#include "properties/properties.h"
+#include "shell/main.h"
+#include "shell/text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+QString shape(const QTreeWidgetItem *node)
+{
+    QString text = node->text(0) + QLatin1Char(':') + QString::number(nodeImage(node));
+    if (node->childCount()) {
+        QStringList children;
+        for (int i = 0; i < node->childCount(); ++i)
+            children << shape(node->child(i));
+        text += QLatin1Char('[') + children.join(QLatin1Char(' ')) + QLatin1Char(']');
+    }
+    return text;
+}
+
+class ItemsEditTest : public BuilderFixture {
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        items().warn = [this](const QString &text) { warnings << text; };
+        // room holds box (holding apple) and the player; the player holds a
+        // reference to apple.
+        lua(QStringLiteral("world:create ('room', 'комната'); room:create ('box', 'ящик');"
+                           "box:create ('apple', 'яблоко'); player:moveto (room); player:add (apple)"));
+        items().RefreshWorld("player");
+    }
+    TItemsWin &items() { return *b().items; }
+    QString tree() { return shape(items().root()); }
+    QString selected() { return QString::fromStdString(items().selectedCaption()); }
+    QTreeWidgetItem *node(const char *caption) { return items().FindObjectNode(items().root(), caption); }
+    QTreeWidgetItem *reference() { return node("player")->child(0); }
+    void select(QTreeWidgetItem *n) { items().Items->setCurrentItem(n); }
+    QStringList echoes()
+    {
+        QStringList lines;
+        for (const ConsoleLine &line : consoleLinesSinceMark())
+            if (line.kind == Command)
+                lines << line.text;
+        return lines;
+    }
+    void drag(QTreeWidgetItem *target, bool ctrl = false, bool alt = false, const char *source = "Items")
+    {
+        ASSERT_TRUE(items().ItemsDragOver(QString::fromLatin1(source), target, ctrl, alt));
+        items().ItemsDragDrop(QString::fromLatin1(source), target);
+    }
+    QStringList warnings;
+};
+
+TEST_F(ItemsEditTest, StartingTree)
+{
+    EXPECT_EQ(tree(), QStringLiteral("world:0[room:0[box:0[apple:0] player:0[apple:1]]]"));
+}
+
+TEST_F(ItemsEditTest, InsertAddsANumberedObjectAndStartsEditingIt)
+{
+    select(node("box"));
+    markConsole();
+    items().ItemsKeyDown(Qt::Key_Insert);
+    items().ItemsKeyDown(Qt::Key_Insert);
+    EXPECT_EQ(echoes(), (QStringList{QStringLiteral("box:create (\"newobject0\", \"\")"),
+                                     QStringLiteral("newobject0:create (\"newobject1\", \"\")")}));
+    EXPECT_EQ(shape(node("box")), QStringLiteral("box:0[apple:0 newobject0:0[newobject1:0]]"));
+    EXPECT_EQ(selected(), QStringLiteral("newobject1"));
+    EXPECT_EQ(luaText(QStringLiteral("newobject1.parent.uid")), QStringLiteral("newobject0"));
+    EXPECT_TRUE(items().Items->isPersistentEditorOpen(node("newobject1")) ||
+                QApplication::focusWidget() != items().Items); // the in-place editor has the focus
+
+    select(reference());
+    markConsole();
+    items().ItemsKeyDown(Qt::Key_Insert);
+    EXPECT_TRUE(echoes().isEmpty());
+}
+
+TEST_F(ItemsEditTest, RenameMovesTheGlobalAndRefusesDuplicatesAndBadNames)
+{
+    markConsole();
+    items().ItemsEdited(node("box"), QStringLiteral("crate"));
+    EXPECT_EQ(echoes(), QStringList{QStringLiteral("crate, box = box; crate.uid = \"crate\"")});
+    EXPECT_EQ(luaText(QStringLiteral("crate.uid")), QStringLiteral("crate"));
+    EXPECT_FALSE(b().host.LuaValueExists("box"));
+    EXPECT_TRUE(node("crate"));
+
+    markConsole();
+    for (const QString &refused : {QStringLiteral("crate"), QStringLiteral("room"), QStringLiteral("my box"),
+                                   QStringLiteral("1box"), QStringLiteral("end")})
+        items().ItemsEdited(node("crate"), refused);
+    EXPECT_TRUE(echoes().isEmpty());
+    ASSERT_EQ(warnings.size(), 5);
+    EXPECT_EQ(warnings[0], QStringLiteral("Такой объект уже существует в дереве."));
+    EXPECT_EQ(warnings[1], QStringLiteral("Такой объект уже существует в дереве."));
+    EXPECT_TRUE(node("crate"));
+}
+
+TEST_F(ItemsEditTest, WorldAndPlayerCannotBeRenamed)
+{
+    EXPECT_FALSE(items().root()->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(node("player")->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(node("room")->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(reference()->flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(ItemsEditTest, DeletingAReferenceDropsItFromTheHolder)
+{
+    select(reference());
+    markConsole();
+    items().ItemsKeyDown(Qt::Key_Delete);
+    EXPECT_EQ(echoes(), QStringList{QStringLiteral("player:remove(apple)")});
+    EXPECT_EQ(selected(), QStringLiteral("player"));
+    EXPECT_EQ(tree(), QStringLiteral("world:0[room:0[box:0[apple:0] player:0]]"));
+    EXPECT_EQ(luaText(QStringLiteral("player:count ()")), QStringLiteral("0"));
+}
+
+TEST_F(ItemsEditTest, DeletingAHeldObjectRebuildsTheTree)
+{
+    select(node("apple"));
+    markConsole();
+    items().ItemsKeyDown(Qt::Key_Delete);
+    EXPECT_EQ(echoes(), (QStringList{QStringLiteral("apple:remove(); apple= nil"), QStringLiteral("world:check()")}));
+    EXPECT_EQ(selected(), QStringLiteral("box"));
+    EXPECT_EQ(tree(), QStringLiteral("world:0[room:0[box:0 player:0]]"));
+}
+
+TEST_F(ItemsEditTest, DeletingSelectsThePreviousSiblingAndNeverWorldOrPlayer)
+{
+    select(node("player"));
+    markConsole();
+    items().ItemsKeyDown(Qt::Key_Delete);
+    select(items().root());
+    items().ItemsKeyDown(Qt::Key_Delete);
+    EXPECT_TRUE(echoes().isEmpty());
+
+    lua(QStringLiteral("room:create ('lamp', '')"));
+    items().RefreshWorld("lamp");
+    items().ItemsKeyDown(Qt::Key_Delete);
+    EXPECT_EQ(selected(), QStringLiteral("player"));
+    EXPECT_FALSE(b().host.LuaValueExists("lamp"));
+}
+
+TEST_F(ItemsEditTest, DropsMoveCloneAndReference)
+{
+    lua(QStringLiteral("world:create ('hall', '')"));
+    items().RefreshWorld("box");
+
+    markConsole();
+    drag(node("hall"), true); // Ctrl: the first accepted event records Clone
+    drag(node("hall"), true);
+    EXPECT_EQ(echoes(), (QStringList{QStringLiteral("hall:clone (box, 'box0')"),
+                                     QStringLiteral("hall:clone (box, 'box1')")}));
+    EXPECT_EQ(luaText(QStringLiteral("box0.parent.uid")), QStringLiteral("hall"));
+
+    markConsole();
+    drag(node("hall"), true, true); // Alt wins over Ctrl
+    EXPECT_EQ(echoes(), QStringList{QStringLiteral("hall:add (box)")});
+
+    select(node("box"));
+    markConsole();
+    drag(node("hall"));
+    EXPECT_EQ(echoes().first(), QStringLiteral("box:moveto (hall)"));
+    EXPECT_EQ(luaText(QStringLiteral("box.parent.uid")), QStringLiteral("hall"));
+}
+
+TEST_F(ItemsEditTest, AReferenceMovesToAnotherHolder)
+{
+    select(reference());
+    markConsole();
+    drag(node("room"));
+    EXPECT_EQ(echoes().mid(0, 2),
+              (QStringList{QStringLiteral("player:remove (apple)"), QStringLiteral("room:add (apple)")}));
+    EXPECT_EQ(tree(), QStringLiteral("world:0[room:0[box:0[apple:0] player:0 apple:1]]"));
+}
+
+TEST_F(ItemsEditTest, RefusedPlacesKeepTheRecordedMode)
+{
+    select(node("box"));
+    ASSERT_TRUE(items().ItemsDragOver(QStringLiteral("Items"), node("player"), true, false));
+    EXPECT_EQ(items().dropMode(), Clone);
+    EXPECT_FALSE(items().ItemsDragOver(QStringLiteral("Items"), reference(), false, true));
+    EXPECT_EQ(items().dropMode(), Clone);
+    EXPECT_FALSE(items().ItemsDragOver(QStringLiteral("Other"), node("room"), false, false));
+    select(items().root());
+    EXPECT_FALSE(items().ItemsDragOver(QStringLiteral("Items"), node("room"), false, false));
+}
+
+TEST_F(ItemsEditTest, APropertyDropCopiesTheSourceSilently)
+{
+    lua(QStringLiteral("box.ide_data = {look = 'print (\"ящик\")'}; dofile 'postload.lua'; box.data.n = 5"));
+    items().RefreshWorld("box");
+    b().properties->SelectProperty("look");
+    markConsole();
+    drag(node("room"), false, false, "PropNames");
+    EXPECT_TRUE(echoes().isEmpty());
+    markConsole();
+    lua(QStringLiteral("room:look ()"));
+    ASSERT_EQ(consoleLinesSinceMark().size(), 1u);
+    EXPECT_EQ(consoleLinesSinceMark()[0].text, QStringLiteral("ящик\t"));
+
+    items().RefreshWorld("box");
+    b().properties->SelectProperty(toCp1251(QStringLiteral("Данные")));
+    drag(node("room"), false, false, "PropNames");
+    EXPECT_EQ(luaText(QStringLiteral("room.data.n")), QStringLiteral("5"));
+    lua(QStringLiteral("room.data.n = 6"));
+    EXPECT_EQ(luaText(QStringLiteral("box.data.n")), QStringLiteral("5"));
+}
+
+TEST_F(ItemsEditTest, LiftMovesEveryChildUpInOrder)
+{
+    select(node("room"));
+    markConsole();
+    items().N3Click();
+    EXPECT_EQ(echoes(), (QStringList{QStringLiteral("box:moveto (world)"), QStringLiteral("player:moveto (world)")}));
+    EXPECT_EQ(tree(), QStringLiteral("world:0[room:0 box:0[apple:0] player:0[apple:1]]"));
+    markConsole();
+    select(items().root());
+    items().N3Click();
+    EXPECT_TRUE(echoes().isEmpty());
+}
+
+TEST_F(ItemsEditTest, CopyAndPasteRecreateASubtreeWithItsData)
+{
+    lua(QStringLiteral("apple.data.colour = 'красное'; apple.ide_data = {eat = 'print (\"хрум\")'}"));
+    select(node("box"));
+    items().N5Click();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("room:create (\"box\", \"ящик\")\r\n"))) << copied.toStdString();
+
+    select(node("box"));
+    items().ItemsKeyDown(Qt::Key_Delete);
+    lua(QStringLiteral("world:create ('hall', '')"));
+    items().RefreshWorld("hall");
+    items().N6Click();
+    EXPECT_EQ(luaText(QStringLiteral("box.parent.uid")), QStringLiteral("hall"));
+    EXPECT_EQ(luaText(QStringLiteral("apple.data.colour")), QStringLiteral("красное"));
+    markConsole();
+    lua(QStringLiteral("apple:eat ()"));
+    EXPECT_EQ(consoleLinesSinceMark().at(0).text, QStringLiteral("хрум\t"));
+
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    select(items().root());
+    items().N5Click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include "tests/builder_fixture.h"
+
+#include "objects/items_tree.h"
+#include "shell/main.h"
+#include "shell/project.h"
+#include "shell/text.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ProjectCommandsTest : public BuilderFixture {
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        answer(mainWin());
+    }
+    // Dialog answers for a builder's main window.
+    void answer(TMainWin &main)
+    {
+        main.chooseSaveFile = [this] { return saveAs; };
+        main.chooseOpenFile = [this] { return openPath; };
+        main.showError = [this](const QString &text) { errors << text; };
+        main.askToSave = [this] {
+            ++questions;
+            return exitAnswer;
+        };
+    }
+    void buildSampleWorld()
+    {
+        lua(QStringLiteral(
+            "world:create ('room', 'комната'); room:create ('desk', 'деревянный стол'); player:moveto (room);"
+            "room:create ('apple', 'красное яблоко'); player:add (desk);"
+            "desk.ide_data = {look = 'print \"Стол.\"', hooks = 'return true', constructor = 'self.data.n = 1'};"
+            "apple.data = {colour = 'красный', weight = 2.5, seeds = {1, 2, 'три'}, fresh = true, home = room};"
+            "PARSE_ERROR [5] = 'Здесь нет ничего похожего.'; dofile 'postload.lua'; update_items ()"));
+    }
+    QString saveAs, openPath;
+    QStringList errors;
+    int questions = 0;
+    int exitAnswer = QMessageBox::Cancel;
+};
+
+TEST_F(ProjectCommandsTest, SaveOpenAndSaveAgainGiveTheSameProject)
+{
+    buildSampleWorld();
+    saveAs = inFolder(QStringLiteral("game.tlm"));
+    markConsole();
+    EXPECT_TRUE(mainWin().N4Click()); // nothing chosen yet: Save As
+    const QByteArray first = readAll(saveAs);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.startsWith("world.items = {}\r\nworld:create (\"room\", \""));
+    EXPECT_EQ(mainWin().windowTitle(), QStringLiteral("IF builder 'Talemill' - ") + saveAs);
+    int checks = 0;
+    for (const ConsoleLine &line : consoleLinesSinceMark())
+        checks += line.text == QStringLiteral("world:check()");
+    EXPECT_EQ(checks, 2); // Save and Save As each refresh first
+
+    // A fresh builder opens it and saves it again.
+    std::unique_ptr<TMainWin> second = TMainWin::create();
+    answer(*second);
+    second->builder().host.setProgramFolder(folder().toStdString() + "/");
+    second->show();
+    openPath = saveAs;
+    second->N1Click();
+    Builder &b2 = second->builder();
+    EXPECT_EQ(fromCp1251(b2.host.LuaValueText("apple.data.seeds[3]")), QStringLiteral("три"));
+    EXPECT_EQ(b2.host.LuaValueText("apple.data.home.uid"), "room");
+    EXPECT_EQ(b2.host.LuaValueText("desk.parent.uid"), "room");
+    EXPECT_EQ(fromCp1251(b2.host.LuaValueText("PARSE_ERROR [5]")), QStringLiteral("Здесь нет ничего похожего."));
+    EXPECT_EQ(b2.host.LuaValueText("desk.data.n"), "");
+    b2.RunLua("desk:constructor ()");
+    EXPECT_EQ(b2.host.LuaValueText("desk.data.n"), "1");
+    saveAs = inFolder(QStringLiteral("again.tlm"));
+    b2.RunLua("desk.data.n = nil");
+    EXPECT_TRUE(second->N8Click());
+    EXPECT_EQ(readAll(saveAs), first);
+    b2.modified = false;
+    second.reset();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ProjectCommandsTest, AFailedSaveSaysWhyAndChangesNothing)
+{
+    saveAs = inFolder(QStringLiteral("no/such/folder/game.tlm"));
+    EXPECT_FALSE(mainWin().N8Click());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Не удалось записать проект"))) << errors[0].toStdString();
+    EXPECT_EQ(b().host.ProjectPath, "test.tlm");
+    EXPECT_EQ(mainWin().windowTitle(), QStringLiteral("IF builder 'Talemill'"));
+}
+
+TEST_F(ProjectCommandsTest, CancelledSaveAsWritesNothing)
+{
+    saveAs.clear();
+    EXPECT_FALSE(mainWin().N8Click());
+    EXPECT_EQ(b().host.ProjectPath, "test.tlm");
+    EXPECT_FALSE(QFile::exists(inFolder(QStringLiteral("test.tlm"))));
+}
+
+TEST_F(ProjectCommandsTest, OpenReadsAUtf8ProjectAndReportsAMissingFile)
+{
+    const QString path = inFolder(QStringLiteral("utf8.tlm"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("world.items = {}\nworld:create (\"room\", \"комната\")\nworld:create (\"player\", \"\")\n"
+                              "update_items()\n")
+                   .toUtf8());
+    file.close();
+    openPath = path;
+    mainWin().N1Click();
+    EXPECT_EQ(luaText(QStringLiteral("room.name")), QStringLiteral("комната"));
+    EXPECT_EQ(mainWin().windowTitle(), QStringLiteral("IF builder 'Talemill' - ") + path);
+
+    openPath = inFolder(QStringLiteral("missing.tlm"));
+    mainWin().N1Click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Не удалось открыть проект")));
+}
+
+TEST_F(ProjectCommandsTest, CompileEchoesTheTargetAndRunsCompile)
+{
+    lua(QStringLiteral("compiled = nil; function dofile (name) compiled = filename .. '|' .. name end"));
+    markConsole();
+    mainWin().N7Click();
+    const auto lines = consoleLinesSinceMark();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (ConsoleLine{QStringLiteral("filename = [[test.lua]]"), Command}));
+    EXPECT_EQ(lines[1], (ConsoleLine{QStringLiteral("dofile 'compile.lua'"), Command}));
+    EXPECT_EQ(luaText(QStringLiteral("compiled")), QStringLiteral("test.lua|compile.lua"));
+}
+
+TEST_F(ProjectCommandsTest, ExitAsksOnlyWhenSomethingWasRun)
+{
+    b().modified = false;
+    mainWin().N5Click();
+    EXPECT_EQ(questions, 0);
+    EXPECT_FALSE(mainWin().isVisible());
+
+    mainWin().show();
+    typeInConsole(QStringLiteral("world:create ('room', '')"));
+    exitAnswer = QMessageBox::Cancel;
+    mainWin().N5Click();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(mainWin().isVisible());
+    exitAnswer = QMessageBox::Discard;
+    mainWin().FormKeyPress(27);
+    EXPECT_EQ(questions, 2);
+    EXPECT_FALSE(mainWin().isVisible());
+}
+
+TEST_F(ProjectCommandsTest, EscInAnInPlaceEditEndsOnlyTheEdit)
+{
+    QTreeWidget *tree = b().items->Items;
+    lua(QStringLiteral("world:create ('room', ''); update_items ()"));
+    tree->setCurrentItem(b().items->FindObjectNode(b().items->root(), "room"));
+    tree->setFocus();
+    tree->editItem(tree->currentItem());
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, tree);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(mainWin().isVisible());
+    EXPECT_EQ(questions, 0);
+}
+
+TEST_F(ProjectCommandsTest, TheFileMenuHoldsItsCommands)
+{
+    QStringList captions;
+    const QList<QAction *> menus = mainWin().menuBar()->actions();
+    ASSERT_EQ(menus.size(), 3);
+    for (QAction *action : menus[0]->menu()->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-")
+                                           : action->text() + QLatin1Char('|') + action->shortcut().toString());
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("&Новый|"), QStringLiteral("&Открыть|Ctrl+O"),
+                                     QStringLiteral("&Сохранить|Ctrl+S"), QStringLiteral("С&охранить как...|"),
+                                     QStringLiteral("&Компилить|F9"), QStringLiteral("-"), QStringLiteral("&Выход|")}));
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "shell/project.h"
+
+#include "shell/lua_host.h"
+
+#include <lua.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+// Russian literals as the CP1251 bytes Lua holds.
+const std::string Table = "\xF1\xF2\xEE\xEB";          // стол
+const std::string Room = "\xEA\xEE\xEC\xED\xE0\xF2\xE0"; // комната
+
+class ProjectTest : public ::testing::Test {
+protected:
+    ProjectTest()
+    {
+        host.setConsoleWrite([this](const std::string &text, int kind) {
+            if (kind == Error)
+                errors.push_back(text);
+        });
+        host.RunLua("dofile 'startup.lua'");
+    }
+    std::string script(const ProjectNode &world) { return projectScript(host, world); }
+    LuaHost host;
+    std::vector<std::string> errors;
+};
+
+std::string lines(std::initializer_list<std::string> list)
+{
+    std::string text;
+    for (const std::string &line : list)
+        text += line + "\r\n";
+    return text;
+}
+
+TEST_F(ProjectTest, TheWorldWithAReferencedTableWritesTwelveLines)
+{
+    host.RunLua("world:create ('room', '" + Room + "'); room:create ('_table', '" + Table +
+                "'); player:moveto (room); player:add (_table);"
+                "_table.ide_data = {look = 'print \"\xCF\xE5\xF0\xE5\xE4 \xE2\xE0\xEC\xE8.\"'}");
+    const ProjectNode world{"world", {{"room", {{"_table", {}}, {"player", {{"_table", {}}}}}}}};
+    const std::string look = "look = [[print \"\xCF\xE5\xF0\xE5\xE4 \xE2\xE0\xEC\xE8.\"]],";
+    EXPECT_EQ(script(world), lines({"world.items = {}", "world:create (\"room\", \"" + Room + "\")",
+                                    "room:create (\"_table\", \"" + Table + "\")", "_table.ide_data = {", look, "}",
+                                    "room:create (\"player\", \"\")", "player:add (_table)", "_table.ide_data = {",
+                                    look, "}", "update_items()"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ProjectTest, AFreshWorldWritesThreeLines)
+{
+    EXPECT_EQ(script({"world", {{"player", {}}}}),
+              lines({"world.items = {}", "world:create (\"player\", \"\")", "update_items()"}));
+}
+
+TEST_F(ProjectTest, TextsThatThePlainFormCannotHoldAreWrittenToReadBack)
+{
+    struct Case {
+        const char *setup;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"x.name = nil", "world:create (\"x\", \"\")"},
+        {"x.name = {}", "world:create (\"x\", \"\")"},
+        {"x.name = 12", "world:create (\"x\", \"12\")"},
+        {"x.name = 'say \"hi\" \\\\'", "world:create (\"x\", \"say \\\"hi\\\" \\\\\")"},
+        {"x.ide_data = {n = 1/3}", "n = [[0.33333333333333]],"},
+        {"x.ide_data = {t = {}}", "t = [[]],"},
+        {"x.ide_data = {look = 'a ]] b'}", "look = [=[a ]] b]=],"},
+        {"x.ide_data = {look = 'a [[b]] c'}", "look = [[a [[b]] c]],"},
+        {"x.ide_data = {['my key'] = 'v'}", "[\"my key\"] = [[v]],"},
+    };
+    for (const Case &c : cases) {
+        host.RunLua("world:create ('x', ''); " + std::string(c.setup));
+        const std::string text = script({"world", {{"player", {}}, {"x", {}}}});
+        EXPECT_NE(text.find(c.line + "\r\n"), std::string::npos) << c.setup << "\n" << text;
+        host.RunLua("x:remove (); x = nil");
+    }
+}
+
+TEST_F(ProjectTest, ASavedProjectReadsBackToTheSameText)
+{
+    host.RunLua("world:create ('room', 'big " + Room + "'); room:create ('box', 'say \"no\"');"
+                "box.ide_data = {look = 'print (\"]]\")', take = 'if x then\\n  y [[z]]\\nend', hooks = 'return true'};"
+                "player:moveto (room); world:add (box)");
+    const ProjectNode world{"world", {{"room", {{"box", {}}, {"player", {}}}}, {"box", {}}}};
+    const std::string first = script(world);
+
+    LuaHost fresh;
+    fresh.RunLua("dofile 'startup.lua'");
+    fresh.RunLua(loadChunk(first, true));
+    EXPECT_EQ(fresh.LuaValueText("box.ide_data.look"), "print (\"]]\")");
+    EXPECT_EQ(fresh.LuaValueText("box.name"), "say \"no\"");
+    EXPECT_EQ(projectScript(fresh, world), first);
+}
+
+TEST_F(ProjectTest, AProjectThatDoesNotCompileSaysWhy)
+{
+    host.RunLua("_ALERT = error_print");
+    host.RunLua(loadChunk(lines({"world.items = {}", "world:create (\"a\", "}), true));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("unexpected symbol"), std::string::npos) << errors[0];
+}
+
+TEST_F(ProjectTest, ACaptionThatIsNoGlobalNameStillClosesItsBlock)
+{
+    host.RunLua("odd = {b = {uid = 'odd.b', parent = world, ide_data = {x = 'y'}}}");
+    lua_State *L = host.state();
+    const int top = lua_gettop(L);
+    std::vector<std::string> out;
+    SerializeObject(host, {"odd.b", {{"child", {}}}}, "world", out);
+    EXPECT_EQ(lua_gettop(L), top);
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_EQ(out[0], "world:create (\"odd.b\", \"\")");
+    EXPECT_EQ(out[1], "odd.b.ide_data = {");
+    EXPECT_EQ(out[2], "}");
+}
+
+TEST(ProjectText, CompileTargets)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"test.tlm", "test.lua"},
+        {"C:\\games\\a.tlm", "C:\\\\games\\\\a.lua"},
+        {"abc", ".lua"},
+        {"noext", "n.lua"},
+        {"/home/a/b.tlm", "/home/a/b.lua"},
+    };
+    for (const auto &[path, target] : cases)
+        EXPECT_EQ(compileTarget(path), target) << path;
+}
+
+TEST(ProjectText, PasteReplacesEverythingBeforeTheFirstColon)
+{
+    EXPECT_EQ(pasteText("room:create (\"a\", \"\")\r\n", "box"), "box:create (\"a\", \"\")\r\n");
+    EXPECT_EQ(pasteText(":x", "box"), "box:x");
+    EXPECT_EQ(pasteText("no colon", "box"), "boxno colon");
+}
+
+TEST(ProjectText, LinesAreRejoinedWithCrLf)
+{
+    EXPECT_EQ(withCrLfLines("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_EQ(withCrLfLines(""), "");
+}
+
+TEST(ProjectText, LuaIdentifiers)
+{
+    for (const char *good : {"room", "_table", "newobject0", "A_1"})
+        EXPECT_TRUE(isLuaIdentifier(good)) << good;
+    for (const char *bad : {"", "1room", "my room", "end", "a.b", "a-b", "\xF1\xF2\xEE\xEB"})
+        EXPECT_FALSE(isLuaIdentifier(bad)) << bad;
+}
+
+TEST(ProjectFiles, AFailedWriteLeavesTheOldFileWhole)
+{
+    const std::string path = testing::TempDir() + "project_write.tlm";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, "old\r\n", &error)) << error;
+    EXPECT_FALSE(writeFileAtomically(testing::TempDir() + "no/such/folder/x.tlm", "new", &error));
+    EXPECT_FALSE(error.empty());
+    std::string bytes;
+    ASSERT_TRUE(readFile(path, &bytes, &error));
+    EXPECT_EQ(bytes, "old\r\n");
+    ASSERT_TRUE(writeFileAtomically(path, "new\r\n", &error));
+    ASSERT_TRUE(readFile(path, &bytes, &error));
+    EXPECT_EQ(bytes, "new\r\n");
+    EXPECT_FALSE(readFile(path + ".missing", &bytes, &error));
+    std::remove(path.c_str());
+}
+
+} // namespace

@@ -1,0 +1,794 @@
+// The properties window driven through the running builder: the list and
+// the name, the method editor, the data editor.
+#include "objects/items_tree.h"
+#include "properties/properties.h"
+#include "properties/property_images.h"
+#include "shell/text.h"
+#include "tests/builder_fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+class PropertiesWinTest : public BuilderFixture {
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        w().inputText = [this](const QString &title, const QString &prompt) {
+            asked.push_back(title + u'|' + prompt);
+            return answer;
+        };
+        w().showMessage = [this](const QString &, const QString &text) { messages.push_back(text); };
+    }
+
+    TPropertiesWin &w() { return *b().properties; }
+
+    // Creates objects with Lua and shows `id` as the tree does after a change.
+    void show(const QString &id, const QString &setup = QString())
+    {
+        if (!setup.isEmpty())
+            lua(setup);
+        b().items->RefreshWorld(toCp1251(id));
+    }
+    void selectInTree(const QString &id)
+    {
+        QTreeWidgetItem *node = b().items->FindObjectNode(b().items->root(), toCp1251(id));
+        ASSERT_TRUE(node) << id.toStdString();
+        b().items->Items->setCurrentItem(node);
+    }
+    QStringList listCaptions()
+    {
+        QStringList captions;
+        for (int i = 0; i < w().PropNames->topLevelItemCount(); ++i)
+            captions << w().PropNames->topLevelItem(i)->text(0);
+        return captions;
+    }
+    std::vector<int> listImages()
+    {
+        std::vector<int> images;
+        for (int i = 0; i < w().PropNames->topLevelItemCount(); ++i)
+            images.push_back(w().PropNames->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+        return images;
+    }
+    void selectProperty(const QString &caption)
+    {
+        w().SelectProperty(toCp1251(caption));
+        ASSERT_EQ(w().PropNames->currentItem() ? w().PropNames->currentItem()->text(0) : QString(), caption);
+    }
+    // Characters one by one (QTest::keyClicks cannot send Cyrillic); "\r" is Enter.
+    void typeInto(QWidget *widget, const QString &text)
+    {
+        for (QChar c : text) {
+            if (c == u'\r')
+                QTest::keyClick(widget, Qt::Key_Return);
+            else if (c == u'\t')
+                QTest::keyClick(widget, Qt::Key_Tab);
+            else
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    void focus(QWidget *widget)
+    {
+        widget->setFocus();
+        ASSERT_TRUE(widget->hasFocus());
+    }
+    // The statements echoed since the mark, each line of the console joined back.
+    QString echoedSinceMark() const
+    {
+        QStringList lines;
+        for (const ConsoleLine &line : consoleLinesSinceMark())
+            if (line.kind == Command)
+                lines << line.text;
+        return lines.join(u'\n');
+    }
+    QString errorsSinceMark() const
+    {
+        QStringList lines;
+        for (const ConsoleLine &line : consoleLinesSinceMark())
+            if (line.kind == Error)
+                lines << line.text;
+        return lines.join(u'\n');
+    }
+    bool boldAt(int position)
+    {
+        QTextCursor cursor(w().Method->document());
+        cursor.setPosition(position + 1);
+        return cursor.charFormat().fontWeight() >= QFont::Bold;
+    }
+
+    std::optional<QString> answer;
+    QStringList asked;
+    QStringList messages;
+};
+
+const QString Lamp = QStringLiteral("lamp = world:create ('lamp', 'лампа')");
+
+TEST_F(PropertiesWinTest, ListShowsPropertiesInTraversalOrderWithImages)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {hooks = '', constructor = '', take = ''}"));
+    QStringList expected = {QStringLiteral("Данные")};
+    std::vector<int> images = {3};
+    lua(QStringLiteral("order = ''; for k in pairs (lamp.ide_data) do order = order .. k .. ' ' end"));
+    for (const QString &key : luaText(QStringLiteral("order")).split(u' ', Qt::SkipEmptyParts)) {
+        expected << (key == QStringLiteral("hooks")         ? QStringLiteral("Отлавливатель")
+                     : key == QStringLiteral("constructor") ? QStringLiteral("Конструктор")
+                                                            : key);
+        images.push_back(key == QStringLiteral("hooks") ? 2 : key == QStringLiteral("constructor") ? 0 : 1);
+    }
+    EXPECT_EQ(listCaptions(), expected);
+    EXPECT_EQ(listImages(), images);
+    EXPECT_EQ(w().ObjName->text(), QStringLiteral("лампа"));
+    EXPECT_EQ(w().PropNames->currentItem(), w().PropNames->topLevelItem(0));
+    EXPECT_TRUE(w().Data->isVisible());
+    EXPECT_FALSE(w().Method->isVisible());
+    EXPECT_EQ(b().items->Search->text(), QStringLiteral("lamp"));
+}
+
+TEST_F(PropertiesWinTest, FourDistinctPictures)
+{
+    std::vector<QImage> pictures;
+    for (PropertyImage image : {ConstructorImage, ActionImage, HooksImage, DataImage})
+        pictures.push_back(propertyIcon(image).pixmap(16, 16).toImage());
+    pictures.push_back(dataNodeIcon(true).pixmap(16, 16).toImage());
+    pictures.push_back(dataNodeIcon(false).pixmap(16, 16).toImage());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].size(), QSize(16, 16));
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
+    }
+}
+
+TEST_F(PropertiesWinTest, ObjectWithoutIdeDataGetsAnEmptyOne)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = nil"));
+    EXPECT_EQ(listCaptions(), QStringList{QStringLiteral("Данные")});
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.ide_data)")), QStringLiteral("table"));
+}
+
+TEST_F(PropertiesWinTest, MissingObjectLeavesDataAloneAndTheName)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    w().ShowObject("nosuch");
+    EXPECT_EQ(listCaptions(), QStringList{QStringLiteral("Данные")});
+    EXPECT_EQ(w().PropNames->currentItem(), nullptr);
+    EXPECT_EQ(w().ObjName->text(), QStringLiteral("лампа"));
+}
+
+TEST_F(PropertiesWinTest, DeleteWithDataSelectedDoesNothing)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'x'}"));
+    markConsole();
+    w().N1Click();
+    EXPECT_EQ(listCaptions().size(), 2);
+    EXPECT_TRUE(consoleLinesSinceMark().empty());
+}
+
+TEST_F(PropertiesWinTest, DeleteOfTheLastItemSelectsTheOneBefore)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'a', drop = 'b'}"
+                                                        "; function lamp:take () end; function lamp:drop () end"));
+    const QString last = listCaptions().last();
+    const QString before = listCaptions().at(1);
+    selectProperty(last);
+    markConsole();
+    w().N1Click();
+    EXPECT_EQ(echoedSinceMark(), QStringLiteral("lamp.") + last + QStringLiteral(" = nil"));
+    EXPECT_EQ(listCaptions(), (QStringList{QStringLiteral("Данные"), before}));
+    EXPECT_EQ(w().PropNames->currentItem()->text(0), before);
+    EXPECT_EQ(w().Method->toPlainText(), before == QStringLiteral("take") ? QStringLiteral("a") : QStringLiteral("b"));
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.") + last + QStringLiteral(")")), QStringLiteral("nil"));
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.ide_data.") + last + QStringLiteral(")")), QStringLiteral("nil"));
+}
+
+TEST_F(PropertiesWinTest, AddActionAsksAndSelectsIt)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    answer = QStringLiteral("take");
+    w().N2Click();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Добавление действия к объекту lamp|Введите добавляемое действие")});
+    EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QString());
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.ide_data.take)")), QStringLiteral("string"));
+    EXPECT_EQ(w().PropNames->currentItem()->text(0), QStringLiteral("take"));
+    EXPECT_TRUE(w().Method->isVisible());
+    EXPECT_EQ(w().Begin->text(), QStringLiteral("function lamp:take (event)"));
+    EXPECT_EQ(w().End->text(), QStringLiteral("end"));
+}
+
+TEST_F(PropertiesWinTest, AddActionWithBlanksStoresTrimmedKeyButKeepsDataSelected)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    answer = QStringLiteral("  take  ");
+    w().N2Click();
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.ide_data.take)")), QStringLiteral("string"));
+    EXPECT_TRUE(listCaptions().contains(QStringLiteral("take")));
+    EXPECT_EQ(w().PropNames->currentItem()->text(0), QStringLiteral("Данные"));
+}
+
+TEST_F(PropertiesWinTest, ActionNameThatIsNoLuaNameIsRefused)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    for (const QString &name : {QStringLiteral("two words"), QStringLiteral("1st"), QStringLiteral("end"),
+                                QStringLiteral("взять"), QStringLiteral("a.b"), QStringLiteral("   ")}) {
+        messages.clear();
+        markConsole();
+        answer = name;
+        w().N2Click();
+        EXPECT_EQ(messages.size(), 1) << name.toStdString();
+        EXPECT_EQ(listCaptions(), QStringList{QStringLiteral("Данные")}) << name.toStdString();
+        EXPECT_EQ(errorsSinceMark(), QString()) << name.toStdString();
+    }
+    EXPECT_EQ(luaText(QStringLiteral("next (lamp.ide_data) or 'empty'")), QStringLiteral("empty"));
+}
+
+TEST_F(PropertiesWinTest, CancelledAddRunsNothing)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    answer.reset();
+    w().N2Click();
+    EXPECT_EQ(listCaptions(), QStringList{QStringLiteral("Данные")});
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PropertiesWinTest, ConstructorAndCatcherLabels)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    w().N10Click();
+    EXPECT_EQ(w().PropNames->currentItem()->text(0), QStringLiteral("Конструктор"));
+    EXPECT_EQ(w().Begin->text(), QStringLiteral("world:create (\"lamp\", \"лампа\"); function lamp:constructor ()"));
+    EXPECT_EQ(w().End->text(), QStringLiteral("end"));
+    w().N4Click();
+    EXPECT_EQ(w().PropNames->currentItem()->text(0), QStringLiteral("Отлавливатель"));
+    EXPECT_EQ(w().Begin->text(), QStringLiteral("lamp:add (function (event)"));
+    EXPECT_EQ(w().End->text(), QStringLiteral("end)"));
+
+    show(QStringLiteral("world"));
+    w().N10Click();
+    EXPECT_EQ(w().Begin->text(), QStringLiteral("function world:constructor ()"));
+}
+
+TEST_F(PropertiesWinTest, NameTypedWhileConstructorShownFollowsInBeginAndCommitsOnEachExit)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    w().N10Click();
+    focus(w().ObjName);
+    w().ObjName->end(false);
+    typeInto(w().ObjName, QStringLiteral(" ж "));
+    EXPECT_EQ(w().Begin->text(), QStringLiteral("world:create (\"lamp\", \"лампа ж\"); function lamp:constructor ()"));
+    markConsole();
+    QTest::keyClick(w().ObjName, Qt::Key_Return);
+    EXPECT_EQ(echoedSinceMark(), QStringLiteral("lamp.name = 'лампа ж'"));
+    markConsole();
+    w().ObjName->clearFocus();
+    EXPECT_EQ(echoedSinceMark(), QStringLiteral("lamp.name = 'лампа ж'"));
+    EXPECT_EQ(luaText(QStringLiteral("lamp.name")), QStringLiteral("лампа ж"));
+}
+
+TEST_F(PropertiesWinTest, NameWithQuoteIsStoredExactly)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    focus(w().ObjName);
+    w().ObjName->selectAll();
+    typeInto(w().ObjName, QStringLiteral("it's"));
+    markConsole();
+    w().ObjName->clearFocus();
+    EXPECT_EQ(echoedSinceMark(), QStringLiteral("lamp.name = 'it\\'s'"));
+    EXPECT_EQ(luaText(QStringLiteral("lamp.name")), QStringLiteral("it's"));
+}
+
+struct CommitCase {
+    const char *name;
+    const char *object;
+    const char *caption;
+    const char *body;
+    const char *echoed;
+    const char *check; // a Lua expression that is "ok" once the commit ran
+};
+
+class MethodCommitTest : public PropertiesWinTest, public ::testing::WithParamInterface<CommitCase> {};
+
+TEST_P(MethodCommitTest, ExitWritesTheSourceAndEchoesTheDefinition)
+{
+    const CommitCase &c = GetParam();
+    show(QString::fromUtf8(c.object), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}; world.ide_data = {}"));
+    if (QString::fromUtf8(c.caption) == QStringLiteral("Отлавливатель"))
+        w().N4Click();
+    else if (QString::fromUtf8(c.caption) == QStringLiteral("Конструктор"))
+        w().N10Click();
+    else
+        selectProperty(QString::fromUtf8(c.caption));
+    focus(w().Method);
+    w().Method->selectAll();
+    QTest::keyClick(w().Method, Qt::Key_Delete);
+    w().N5->setChecked(false); // the body as typed, without substitution
+    typeInto(w().Method, QString::fromUtf8(c.body));
+    markConsole();
+    w().Method->clearFocus();
+    EXPECT_EQ(echoedSinceMark(), QString::fromUtf8(c.echoed));
+    EXPECT_EQ(errorsSinceMark(), QString());
+    const std::string key = QString::fromUtf8(c.caption) == QStringLiteral("Отлавливатель") ? "hooks"
+                            : QString::fromUtf8(c.caption) == QStringLiteral("Конструктор") ? "constructor"
+                                                                                             : c.caption;
+    EXPECT_EQ(luaText(QString::fromUtf8(c.object) + QStringLiteral(".ide_data.") + QString::fromStdString(key)),
+              QString::fromUtf8(c.body).replace(u'\r', u'\n'));
+    EXPECT_EQ(luaText(QString::fromUtf8(c.check)), QStringLiteral("ok"));
+}
+
+const CommitCase commitCases[] = {
+    {"Action", "lamp", "take", "taken = 1", "function lamp:take(event)\ntaken = 1\nend",
+     "(lamp:take () or taken == 1) and 'ok'"},
+    {"CatcherOfWorld", "world", "Отлавливатель", "return true",
+     "world.hooks = nil; world:add (function (event)\nreturn true\nend)", "world.hooks () and 'ok'"},
+    {"ConstructorRunsAtOnce", "lamp", "Конструктор", "self.made = (self.made or 0) + 1",
+     "function lamp:constructor ()\nself.made = (self.made or 0) + 1\nend\nlamp:constructor ()",
+     "lamp.made == 1 and 'ok'"},
+    {"SourceWithClosingBrackets", "lamp", "take", "s = ']]'", "function lamp:take(event)\ns = ']]'\nend",
+     "(lamp:take () or s == ']]') and 'ok'"},
+    {"SourceWithUnbalancedOpening", "lamp", "take", "s = '[['", "function lamp:take(event)\ns = '[['\nend",
+     "(lamp:take () or s == '[[') and 'ok'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commits, MethodCommitTest, ::testing::ValuesIn(commitCases),
+                         [](const ::testing::TestParamInfo<CommitCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PropertiesWinTest, SelectingAnotherObjectWritesTheEditedSourceFirst)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    typeInto(w().Method, QStringLiteral("x = 1"));
+    selectInTree(QStringLiteral("player"));
+    EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QStringLiteral("x = 1"));
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.take)")), QStringLiteral("function"));
+    EXPECT_EQ(w().ObjName->text(), luaText(QStringLiteral("player.name")));
+    EXPECT_EQ(b().items->Search->text(), QStringLiteral("player"));
+}
+
+TEST_F(PropertiesWinTest, NameEditWithDataSelectedThenVisitingTheEditorWritesNoSource)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'old'}"));
+    focus(w().ObjName);
+    typeInto(w().ObjName, QStringLiteral("x"));
+    w().ObjName->clearFocus();
+    selectProperty(QStringLiteral("take"));
+    markConsole();
+    focus(w().Method);
+    w().Method->clearFocus();
+    EXPECT_EQ(echoedSinceMark(), QString());
+    EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QStringLiteral("old"));
+}
+
+TEST_F(PropertiesWinTest, ClearedPendingEditWritesNothing)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    typeInto(w().Method, QStringLiteral("x = 1"));
+    w().clearPendingEdit();
+    markConsole();
+    w().Method->clearFocus();
+    EXPECT_EQ(echoedSinceMark(), QString());
+    EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QString());
+}
+
+TEST_F(PropertiesWinTest, KeywordsAreBoldWhenLoaded)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'End IF nil (function end) x'}"));
+    selectProperty(QStringLiteral("take"));
+    const QString text = w().Method->toPlainText();
+    for (const char *word : {"End", "IF", "nil"})
+        EXPECT_TRUE(boldAt(int(text.indexOf(QString::fromLatin1(word))))) << word;
+    for (const char *word : {"(function", "end)", "x"})
+        EXPECT_FALSE(boldAt(int(text.indexOf(QString::fromLatin1(word))))) << word;
+    EXPECT_EQ(w().Method->textCursor().position(), 0);
+}
+
+TEST_F(PropertiesWinTest, TypedKeywordTurnsBoldAndPlainAgain)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    typeInto(w().Method, QStringLiteral("x en"));
+    EXPECT_FALSE(boldAt(2));
+    typeInto(w().Method, QStringLiteral("d"));
+    EXPECT_TRUE(boldAt(2));
+    EXPECT_TRUE(boldAt(4));
+    typeInto(w().Method, QStringLiteral("s"));
+    EXPECT_FALSE(boldAt(2));
+    EXPECT_FALSE(boldAt(5));
+}
+
+struct EditorCase {
+    const char *name;
+    const char *keys; // "\r" is Enter, "\t" Tab
+    const char *after; // "|" marks the caret
+};
+
+class MethodEditorTypingTest : public PropertiesWinTest, public ::testing::WithParamInterface<EditorCase> {};
+
+TEST_P(MethodEditorTypingTest, SubstitutionInTheRealEditor)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    typeInto(w().Method, QString::fromUtf8(GetParam().keys));
+    QString text = w().Method->toPlainText();
+    text.insert(w().Method->textCursor().position(), u'|');
+    EXPECT_EQ(text, QString::fromUtf8(GetParam().after));
+}
+
+const EditorCase editorCases[] = {
+    {"Then", "\t\tif a then\r", "\t\tif a then\n\t\t\t|\n\t\tend"},
+    {"Elseif", "elseif b then\r", "elseif b then\n\t|"},
+    {"Do", "for i=1,3 do\r", "for i=1,3 do\n\t|\nend"},
+    {"LongBracket", "s = [[", "s = [[\n|]]"},
+    {"EnterKeepsTabs", "\tx\r", "\tx\n\t|"},
+    {"Else", "\telse\r", "\telse\n\t\t|"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, MethodEditorTypingTest, ::testing::ValuesIn(editorCases),
+                         [](const ::testing::TestParamInfo<EditorCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PropertiesWinTest, EnterAtColumnZeroPushesTheLineDown)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'a\\nfoo'}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    QTextCursor caret = w().Method->textCursor();
+    caret.setPosition(2);
+    w().Method->setTextCursor(caret);
+    QTest::keyClick(w().Method, Qt::Key_Return);
+    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("a\n\nfoo"));
+    EXPECT_EQ(w().Method->textCursor().position(), 3);
+}
+
+TEST_F(PropertiesWinTest, WithoutSubstitutionEnterIsAPlainLineBreak)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    w().N5->setChecked(false);
+    typeInto(w().Method, QStringLiteral("\tif a then\r[["));
+    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("\tif a then\n[["));
+}
+
+TEST_F(PropertiesWinTest, PasteMarksKeywordsAndKeepsTheCaret)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    QApplication::clipboard()->setText(QStringLiteral("if x then y end"));
+    QTest::keyClick(w().Method, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("if x then y end"));
+    EXPECT_EQ(w().Method->textCursor().position(), 15);
+    EXPECT_TRUE(boldAt(0));
+    EXPECT_TRUE(boldAt(12));
+    EXPECT_FALSE(boldAt(3));
+}
+
+TEST_F(PropertiesWinTest, CtrlYDeletesTheCaretLine)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'one\\ntwo\\nthree'}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    QTextCursor caret = w().Method->textCursor();
+    caret.setPosition(5);
+    w().Method->setTextCursor(caret);
+    QTest::keyClick(w().Method, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("one\nthree"));
+    caret.setPosition(6);
+    w().Method->setTextCursor(caret);
+    w().N8Click();
+    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("one"));
+}
+
+TEST_F(PropertiesWinTest, DropFromAnotherSourceIsRefused)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    QObject stranger;
+    stranger.setObjectName(QStringLiteral("Items"));
+    EXPECT_FALSE(w().PropNamesDragOver(&stranger));
+    EXPECT_FALSE(w().PropNamesDragOver(nullptr));
+    w().PropNamesDragDrop(&stranger);
+    EXPECT_EQ(listCaptions(), QStringList{QStringLiteral("Данные")});
+}
+
+// The data editor.
+
+class DataEditorTest : public PropertiesWinTest {
+protected:
+    void showLamp(const QString &data)
+    {
+        show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.data = ") + data);
+        ASSERT_TRUE(w().Data->isVisible());
+    }
+    // Every node, depth-first, as the expanded tree shows them.
+    std::vector<QTreeWidgetItem *> nodes()
+    {
+        std::vector<QTreeWidgetItem *> all;
+        std::function<void(QTreeWidgetItem *)> visit = [&](QTreeWidgetItem *node) {
+            all.push_back(node);
+            for (int i = 0; i < node->childCount(); ++i)
+                visit(node->child(i));
+        };
+        for (int i = 0; i < w().Data->topLevelItemCount(); ++i)
+            visit(w().Data->topLevelItem(i));
+        return all;
+    }
+    QTreeWidgetItem *node(const QString &caption)
+    {
+        for (QTreeWidgetItem *item : nodes())
+            if (item->text(0) == caption)
+                return item;
+        ADD_FAILURE() << "no node " << caption.toStdString();
+        return nullptr;
+    }
+    void click(const QString &caption)
+    {
+        QTreeWidgetItem *item = node(caption);
+        ASSERT_TRUE(item);
+        QTest::mouseClick(w().Data->viewport(), Qt::LeftButton, {}, w().Data->visualItemRect(item).center());
+    }
+    QString current() { return w().Data->currentItem() ? w().Data->currentItem()->text(0) : QString(); }
+};
+
+const QString Example = QStringLiteral("{caption = 'лампа', lit = true, weight = 2.5, inv = {1, 'x'}}");
+
+TEST_F(DataEditorTest, TableShowsAsAnExpandedTree)
+{
+    showLamp(Example);
+    QStringList top;
+    for (int i = 0; i < w().Data->topLevelItemCount(); ++i)
+        top << w().Data->topLevelItem(i)->text(0);
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (QStringList{QStringLiteral(".caption = 'лампа'"), QStringLiteral(".inv"),
+                                QStringLiteral(".lit = true"), QStringLiteral(".weight = 2.5")}));
+    QTreeWidgetItem *inv = node(QStringLiteral(".inv"));
+    ASSERT_TRUE(inv);
+    ASSERT_EQ(inv->childCount(), 2);
+    EXPECT_EQ(inv->child(0)->text(0), QStringLiteral("[1] = 1"));
+    EXPECT_EQ(inv->child(1)->text(0), QStringLiteral("[2] = 'x'"));
+    EXPECT_TRUE(inv->isExpanded());
+    EXPECT_EQ(inv->data(0, Qt::UserRole).toInt(), 0);
+    EXPECT_EQ(inv->child(0)->data(0, Qt::UserRole).toInt(), 1);
+    EXPECT_FALSE(w().Field->isEnabled());
+}
+
+TEST_F(DataEditorTest, ClickLoadsTheValueOrMarksATable)
+{
+    showLamp(QStringLiteral("{caption = 'лампа', lit = true, inv = {1}, bag = {}}"));
+    const struct {
+        QString caption, field;
+        bool editable;
+    } cases[] = {
+        {QStringLiteral(".lit = true"), QStringLiteral("true"), true},
+        {QStringLiteral(".caption = 'лампа'"), QStringLiteral("'лампа'"), true},
+        {QStringLiteral("[1] = 1"), QStringLiteral("1"), true},
+        {QStringLiteral(".inv"), QStringLiteral("(таблица)"), false},
+        {QStringLiteral(".bag"), QStringLiteral("(таблица)"), false},
+    };
+    for (const auto &c : cases) {
+        click(c.caption);
+        EXPECT_EQ(w().Field->text(), c.field) << c.caption.toStdString();
+        EXPECT_EQ(w().Field->isEnabled(), c.editable) << c.caption.toStdString();
+        EXPECT_EQ(w().Field->hasFocus(), c.editable) << c.caption.toStdString();
+        EXPECT_EQ(w().Data->hasFocus(), !c.editable) << c.caption.toStdString();
+    }
+}
+
+TEST_F(DataEditorTest, EnterWritesTheFieldAndReselectsTheNode)
+{
+    showLamp(Example);
+    click(QStringLiteral(".weight = 2.5"));
+    w().Field->selectAll();
+    typeInto(w().Field, QStringLiteral("3"));
+    markConsole();
+    QTest::keyClick(w().Field, Qt::Key_Return);
+    EXPECT_EQ(echoedSinceMark(), QStringLiteral("lamp.data.weight = 3"));
+    EXPECT_EQ(current(), QStringLiteral(".weight = 3"));
+    EXPECT_EQ(w().Field->text(), QStringLiteral("3"));
+    EXPECT_TRUE(w().Field->hasFocus());
+    markConsole();
+    w().Field->clearFocus(); // written already: the exit writes nothing more
+    EXPECT_EQ(echoedSinceMark(), QString());
+}
+
+TEST_F(DataEditorTest, LeavingTheFieldWritesIt)
+{
+    showLamp(Example);
+    click(QStringLiteral("[2] = 'x'"));
+    w().Field->selectAll();
+    typeInto(w().Field, QStringLiteral("{"));
+    markConsole();
+    w().PropNames->setFocus();
+    EXPECT_EQ(echoedSinceMark(), QStringLiteral("lamp.data.inv[2] = {  }"));
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.data.inv[2])")), QStringLiteral("table"));
+}
+
+TEST_F(DataEditorTest, FieldPairsQuotesAndBraces)
+{
+    showLamp(Example);
+    const struct {
+        QString typed, text;
+        int caret;
+    } cases[] = {
+        {QStringLiteral("\""), QStringLiteral("\"\""), 1},
+        {QStringLiteral("'"), QStringLiteral("''"), 1},
+        {QStringLiteral("{"), QStringLiteral("{  }"), 2},
+        {QStringLiteral("a"), QStringLiteral("a"), 1},
+    };
+    for (const auto &c : cases) {
+        click(QStringLiteral(".lit = true"));
+        w().Field->selectAll();
+        typeInto(w().Field, c.typed);
+        EXPECT_EQ(w().Field->text(), c.text) << c.typed.toStdString();
+        EXPECT_EQ(w().Field->cursorPosition(), c.caret) << c.typed.toStdString();
+        w().Field->setText(QStringLiteral("true")); // leave the entry as it was
+    }
+}
+
+struct AddCase {
+    const char *name;
+    const char *selected; // "" for no node
+    const char *input;
+    const char *echoed;
+};
+
+class DataAddTest : public DataEditorTest, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(DataAddTest, AddGoesIntoTheSelectedTableOrBesideTheValue)
+{
+    showLamp(Example);
+    const AddCase &c = GetParam();
+    if (*c.selected)
+        click(QString::fromUtf8(c.selected));
+    else
+        w().Data->setCurrentItem(nullptr);
+    const QString before = current();
+    answer = QString::fromUtf8(c.input);
+    markConsole();
+    w().N9Click();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Добавление поля|Введите <имя добавляемого поля> = <Значение>")});
+    EXPECT_EQ(echoedSinceMark(), QString::fromUtf8(c.echoed));
+    if (before.isEmpty()) {
+        EXPECT_EQ(current(), QString());
+    }
+}
+
+const AddCase addCases[] = {
+    {"IntoTable", ".inv", "x = 'y'", "lamp.data.inv.x = 'y'"},
+    {"BesideValue", ".lit = true", "n = 1", "lamp.data.n = 1"},
+    {"BesideNestedValue", "[1] = 1", "k = 2", "lamp.data.inv.k = 2"},
+    {"NothingSelected", "", "z = false", "lamp.data.z = false"},
+    {"BracketIsRejectedByLua", ".lit = true", "[3] = 'y'", "lamp.data.[3] = 'y'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, DataAddTest, ::testing::ValuesIn(addCases),
+                         [](const ::testing::TestParamInfo<AddCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DataEditorTest, AddedEntryShowsAndTheSelectionStays)
+{
+    showLamp(Example);
+    click(QStringLiteral(".inv"));
+    answer = QStringLiteral("x = 'y'");
+    w().N9Click();
+    EXPECT_EQ(luaText(QStringLiteral("lamp.data.inv.x")), QStringLiteral("y"));
+    EXPECT_TRUE(node(QStringLiteral(".x = 'y'")));
+    EXPECT_EQ(current(), QStringLiteral(".inv"));
+}
+
+TEST_F(DataEditorTest, CancelledAddRunsNothing)
+{
+    showLamp(Example);
+    answer.reset();
+    markConsole();
+    w().N9Click();
+    EXPECT_EQ(echoedSinceMark(), QString());
+}
+
+TEST_F(DataEditorTest, DeleteSelectsTheNextNode)
+{
+    showLamp(QStringLiteral("{a = 1, b = 2, c = 3}"));
+    const std::vector<QTreeWidgetItem *> before = nodes();
+    const QString first = before[0]->text(0), second = before[1]->text(0);
+    click(first);
+    markConsole();
+    QTest::keyClick(w().Field, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(echoedSinceMark(), QStringLiteral("lamp.data.") + first.left(2).mid(1) + QStringLiteral(" = nil"));
+    EXPECT_EQ(nodes().size(), 2u);
+    EXPECT_EQ(current(), second);
+    EXPECT_TRUE(w().Field->isEnabled());
+}
+
+TEST_F(DataEditorTest, DeletingTheLastNodeLeavesNothingSelected)
+{
+    showLamp(QStringLiteral("{only = 1}"));
+    click(QStringLiteral(".only = 1"));
+    markConsole();
+    w().N11Click();
+    EXPECT_EQ(echoedSinceMark(), QStringLiteral("lamp.data.only = nil"));
+    EXPECT_EQ(w().Data->topLevelItemCount(), 0);
+    EXPECT_EQ(w().Data->currentItem(), nullptr);
+    EXPECT_EQ(w().Field->text(), QString());
+    EXPECT_FALSE(w().Field->isEnabled());
+}
+
+TEST_F(DataEditorTest, DeletingATableDeletesItsSubtree)
+{
+    showLamp(Example);
+    click(QStringLiteral(".inv"));
+    w().N11Click();
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.data.inv)")), QStringLiteral("nil"));
+    EXPECT_EQ(nodes().size(), 3u);
+}
+
+TEST_F(DataEditorTest, KeyInTheTreeLoadsTheNodeItSelects)
+{
+    showLamp(QStringLiteral("{list = {10, 20}}"));
+    click(QStringLiteral(".list"));
+    ASSERT_TRUE(w().Data->hasFocus());
+    QTest::keyClick(w().Data, Qt::Key_Down);
+    EXPECT_EQ(current(), QStringLiteral("[1] = 10"));
+    EXPECT_EQ(w().Field->text(), QStringLiteral("10"));
+    EXPECT_TRUE(w().Field->hasFocus());
+}
+
+TEST_F(DataEditorTest, UpAndDownWriteThePendingEditToItsOwnNode)
+{
+    showLamp(QStringLiteral("{list = {10, 20}}"));
+    click(QStringLiteral("[1] = 10"));
+    w().Field->selectAll();
+    typeInto(w().Field, QStringLiteral("11"));
+    markConsole();
+    QTest::keyClick(w().Field, Qt::Key_Down);
+    EXPECT_EQ(echoedSinceMark(), QStringLiteral("lamp.data.list[1] = 11"));
+    EXPECT_EQ(current(), QStringLiteral("[2] = 20"));
+    EXPECT_EQ(w().Field->text(), QStringLiteral("20"));
+    EXPECT_EQ(luaText(QStringLiteral("lamp.data.list[2]")), QStringLiteral("20"));
+    QTest::keyClick(w().Field, Qt::Key_Up);
+    EXPECT_EQ(current(), QStringLiteral("[1] = 11"));
+    QTest::keyClick(w().Field, Qt::Key_Up);
+    EXPECT_EQ(current(), QStringLiteral(".list"));
+    EXPECT_EQ(w().Field->text(), QStringLiteral("(таблица)"));
+}
+
+TEST_F(DataEditorTest, ObjectsAndSelfReferencesShowWithoutChildren)
+{
+    showLamp(QStringLiteral("{}; lamp.data.me = lamp; lamp.data.who = player; lamp.data.loop = lamp.data"));
+    for (const QString &caption : {QStringLiteral(".me"), QStringLiteral(".who"), QStringLiteral(".loop")}) {
+        QTreeWidgetItem *item = node(caption);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->childCount(), 0);
+        EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), 0);
+    }
+    click(QStringLiteral(".me"));
+    EXPECT_EQ(w().Field->text(), QStringLiteral("(таблица)"));
+}
+
+TEST_F(DataEditorTest, SwitchingToAnActionHidesTheTreeAndBackShowsIt)
+{
+    showLamp(Example);
+    lua(QStringLiteral("lamp.ide_data = {take = ''}"));
+    b().items->RefreshWorld("lamp");
+    selectProperty(QStringLiteral("take"));
+    EXPECT_FALSE(w().Data->isVisible());
+    EXPECT_FALSE(w().Field->isVisible());
+    EXPECT_TRUE(w().Method->isVisible());
+    selectProperty(QStringLiteral("Данные"));
+    EXPECT_TRUE(w().Data->isVisible());
+    EXPECT_TRUE(w().Field->isVisible());
+    EXPECT_FALSE(w().Field->isEnabled());
+    EXPECT_EQ(nodes().size(), 6u);
+}
+
+} // namespace

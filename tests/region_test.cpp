@@ -1,0 +1,176 @@
+#include "vocabulary/region.h"
+
+#include "shell/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// A file's lines from its UTF-8 text (converted to CP1251, split at any line end).
+Lines fileLines(const char *utf8)
+{
+    return splitLines(QByteArray::fromStdString(toCp1251(QString::fromUtf8(utf8))));
+}
+
+QByteArray cp1251(const char *utf8)
+{
+    return QByteArray::fromStdString(toCp1251(QString::fromUtf8(utf8)));
+}
+
+QList<WordRow> rows(std::initializer_list<std::initializer_list<const char *>> words)
+{
+    QList<WordRow> result;
+    for (const auto &row : words) {
+        WordRow r;
+        for (const char *w : row)
+            r.append(cp1251(w));
+        result.append(r);
+    }
+    return result;
+}
+
+struct ReadCase {
+    const char *name;
+    const char *file;
+    QList<WordRow> rows;
+    RegionError error;
+};
+
+class ReadRegion : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadRegion, GivesTheWordRows)
+{
+    const RegionRead read = readRegion(fileLines(GetParam().file));
+    EXPECT_EQ(read.rows, GetParam().rows);
+    EXPECT_EQ(read.error, GetParam().error);
+}
+
+const char *const Region = "code\n-- vocabulary\nverbs:words [[\nlook осмотр*\ntake взя* бер*\n]]\n-- /vocabulary\nmore\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadRegion,
+    ::testing::Values(
+        ReadCase{"Plain", Region, rows({{"look", "осмотр*"}, {"take", "взя*", "бер*"}}), RegionError::None},
+        ReadCase{"RunsOfSpaces", "-- vocabulary\nH\n  iron   железн*  \nF\n-- /vocabulary\n",
+                 rows({{"iron", "железн*"}}), RegionError::None},
+        ReadCase{"TabBelongsToItsWord", "-- vocabulary\nH\na\tb c\nF\n-- /vocabulary\n", rows({{"a\tb", "c"}}),
+                 RegionError::None},
+        ReadCase{"EmptyWordLineIsAnEmptyRow", "-- vocabulary\nH\na\n   \nb\nF\n-- /vocabulary\n",
+                 rows({{"a"}, {}, {"b"}}), RegionError::None},
+        ReadCase{"NoWordLines", "-- vocabulary\nH\nF\n-- /vocabulary\n", {}, RegionError::None},
+        ReadCase{"AnyLineEnd", "-- vocabulary\r\nH\rw1\r\nw2\nF\r-- /vocabulary", rows({{"w1"}, {"w2"}}),
+                 RegionError::None},
+        ReadCase{"ClosingMarkerBeforeOpening", "-- /vocabulary\n-- vocabulary\nH\nw\nF\n-- /vocabulary\n",
+                 rows({{"w"}}), RegionError::None},
+        ReadCase{"MarkersComparedExactly", "-- vocabulary \nH\nw\nF\n-- /vocabulary\n", {}, RegionError::None},
+        ReadCase{"NoRegion", "a = 1\nb = 2\n", {}, RegionError::None},
+        ReadCase{"EmptyFile", "", {}, RegionError::None},
+        ReadCase{"UnclosedKeepsRowsBeforeTheEnd", "-- vocabulary\nH\nw1\nw2\nlast\n", rows({{"w1"}, {"w2"}}),
+                 RegionError::Unclosed},
+        ReadCase{"OpeningMarkerOnTheLastLine", "x\n-- vocabulary\n", {}, RegionError::Unclosed},
+        ReadCase{"FooterIsNeverAClosingMarker", "-- vocabulary\nH\n-- /vocabulary\nw\nF\n-- /vocabulary\n",
+                 rows({{"--", "/vocabulary"}, {"w"}}), RegionError::None}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct WriteCase {
+    const char *name;
+    const char *file;
+    Lines words;
+    const char *written; // "" when nothing may be written
+    RegionError error;
+};
+
+class WriteRegion : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteRegion, ReplacesTheWordLinesOnly)
+{
+    const RegionWrite write = writeRegion(fileLines(GetParam().file), GetParam().words);
+    EXPECT_EQ(write.error, GetParam().error);
+    EXPECT_EQ(joinLinesCrLf(write.lines), cp1251(GetParam().written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteRegion,
+    ::testing::Values(
+        WriteCase{"Plain", Region, {cp1251("iron железн*")},
+                  "code\r\n-- vocabulary\r\nverbs:words [[\r\niron железн*\r\n]]\r\n-- /vocabulary\r\nmore\r\n",
+                  RegionError::None},
+        WriteCase{"IntoARegionWithoutWordLines", "-- vocabulary\nH\nF\n-- /vocabulary\n", {"a b", "c"},
+                  "-- vocabulary\r\nH\r\na b\r\nc\r\nF\r\n-- /vocabulary\r\n", RegionError::None},
+        WriteCase{"EmptyWordLinesGo", "-- vocabulary\nH\na\n\nb\nF\n-- /vocabulary\n", {"a", "b"},
+                  "-- vocabulary\r\nH\r\na\r\nb\r\nF\r\n-- /vocabulary\r\n", RegionError::None},
+        WriteCase{"NoRowsLeavesHeaderAndFooter", "-- vocabulary\nH\nw\nF\n-- /vocabulary\n", {},
+                  "-- vocabulary\r\nH\r\nF\r\n-- /vocabulary\r\n", RegionError::None},
+        WriteCase{"TrailingEmptyLinesRemoved", "-- vocabulary\nH\nw\nF\n-- /vocabulary\nend\n\n\n\n", {"x"},
+                  "-- vocabulary\r\nH\r\nx\r\nF\r\n-- /vocabulary\r\nend\r\n", RegionError::None},
+        WriteCase{"OutsideLinesUnchanged",
+                  "-- /vocabulary\r  keep  me \n\tx\n-- vocabulary\nH\nw\nF\n-- /vocabulary\n\ntail\t\n", {"y"},
+                  "-- /vocabulary\r\n  keep  me \r\n\tx\r\n-- vocabulary\r\nH\r\ny\r\nF\r\n-- /vocabulary\r\n\r\n"
+                  "tail\t\r\n",
+                  RegionError::None},
+        WriteCase{"EmptyFile", "", {"x"}, "", RegionError::Empty},
+        WriteCase{"OnlyEmptyLines", "\n\r\n\n", {"x"}, "", RegionError::Empty},
+        WriteCase{"Unclosed", "-- vocabulary\nH\nw\nF\n", {"x"}, "", RegionError::Unclosed},
+        WriteCase{"NoFooter", "-- vocabulary\nH\n-- /vocabulary\n", {"x"}, "", RegionError::Unclosed},
+        WriteCase{"NoRegion", "a = 1\n\n", {"x"}, "", RegionError::NoRegion}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SplitWords, OnlySpacesSeparate)
+{
+    EXPECT_EQ(splitWords("  a  b\tc   "), (WordRow{"a", "b\tc"}));
+    EXPECT_TRUE(splitWords("    ").isEmpty());
+}
+
+class RegionFiles : public ::testing::Test {
+protected:
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(RegionFiles, AMissingFileCannotBeRead)
+{
+    Lines lines{"untouched"};
+    EXPECT_FALSE(readFileLines(path("none.lua"), &lines));
+    EXPECT_EQ(lines, Lines{"untouched"});
+}
+
+TEST_F(RegionFiles, WritingReplacesTheFileByANewOne)
+{
+    const QString file = path("verbs.lua");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old\n");
+    }
+    // A hard link still sees the old file: it was not rewritten in place.
+    const QString link = path("link.lua");
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(writeFileLines(file, {"a", "b"}));
+    EXPECT_EQ(contents(file), QByteArray("a\r\nb\r\n"));
+    EXPECT_EQ(contents(link), QByteArray("old\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+
+    Lines lines;
+    ASSERT_TRUE(readFileLines(file, &lines));
+    EXPECT_EQ(lines, (Lines{"a", "b"}));
+}
+
+TEST_F(RegionFiles, AFailedWriteLeavesNothing)
+{
+    EXPECT_FALSE(writeFileLines(path("missing/verbs.lua"), {"a"}));
+    EXPECT_FALSE(QFile::exists(path("missing/verbs.lua")));
+}
+
+} // namespace

@@ -1,0 +1,467 @@
+#include "tests/builder_fixture.h"
+
+#include "objects/items_tree.h"
+#include "shell/text.h"
+#include "vocabulary/vocabulary.h"
+#include "vocabulary/word_grid_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+const char *const TestVerbs = "-- test verbs\n"
+                              "runs = (runs or 0) + 1\n"
+                              "-- vocabulary\n"
+                              "verbs_text = [[\n"
+                              "look осмотр* смотр*\n"
+                              "take взя*\n"
+                              "]]\n"
+                              "-- /vocabulary\n"
+                              "verbs = {check = function (self) checked = runs end}\n";
+
+class VocabularyWinTest : public BuilderFixture {
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        win().setErrorBox([this](const QString &text) { boxes.push_back(text); });
+    }
+
+    TVocabularyWin &win() { return *b().vocabulary; }
+    WordGridView &view() { return *win().Vocabulary; }
+    WordGridModel &grid() { return view().grid(); }
+
+    void writeFile(const char *name, const char *utf8)
+    {
+        QFile file(inFolder(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(toCp1251(QString::fromUtf8(utf8))));
+    }
+    QByteArray readFile(const char *name)
+    {
+        QFile file(inFolder(QString::fromLatin1(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static QByteArray cp(const char *utf8) { return QByteArray::fromStdString(toCp1251(QString::fromUtf8(utf8))); }
+
+    // Loads `text` as the verbs file into tab 0.
+    void loadVerbs(const char *text = TestVerbs)
+    {
+        writeFile("verbs.lua", text);
+        win().VocabularyTab->setCurrentIndex(0);
+        win().VocabularyTabChange();
+    }
+
+    // Rows separated by "|", cells by ",", each row up to its last word.
+    std::string gridText()
+    {
+        QStringList rows;
+        for (int r = 0; r < grid().rowCount(); ++r) {
+            QStringList cells;
+            int last = -1;
+            for (int c = 0; c < grid().columnCount(); ++c)
+                if (!grid().cell(c, r).isEmpty())
+                    last = c;
+            for (int c = 0; c <= last; ++c)
+                cells << fromCp1251(grid().cell(c, r));
+            rows << cells.join(QLatin1Char(','));
+        }
+        return rows.join(QLatin1Char('|')).toStdString();
+    }
+
+    QPoint centre(int column, int row) { return view().visualRect(grid().index(row, column)).center(); }
+    void click(int column, int row)
+    {
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, centre(column, row));
+    }
+    // Sends each character to the focused widget, as a typist would.
+    void type(const QString &text)
+    {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    }
+    Cell current() { return view().currentCell(); }
+    std::vector<QString> commandsSinceMark()
+    {
+        std::vector<QString> commands;
+        for (const ConsoleLine &line : consoleLinesSinceMark())
+            if (line.kind == Command)
+                commands.push_back(line.text);
+        return commands;
+    }
+
+    std::vector<QString> boxes;
+};
+
+TEST_F(VocabularyWinTest, StartShowsTheVerbsWithRowZeroSelected)
+{
+    Lines lines;
+    ASSERT_TRUE(readFileLines(inFolder(QStringLiteral("verbs.lua")), &lines));
+    const RegionRead region = readRegion(lines);
+    ASSERT_FALSE(region.rows.isEmpty());
+    EXPECT_EQ(win().tabIndex(), 0);
+    EXPECT_EQ(grid().rowCount(), region.rows.size() + 1);
+    EXPECT_EQ(grid().columnCount(), 50);
+    EXPECT_EQ(grid().cell(0, 0), region.rows[0][0]);
+    EXPECT_EQ(current(), Cell(0, 0));
+    EXPECT_EQ(win().Search->text(), fromCp1251(region.rows[0][0]));
+    EXPECT_FALSE(win().Accept->isEnabled());
+    EXPECT_EQ(win().Accept->text(), QStringLiteral("Применить"));
+    EXPECT_EQ(win().windowTitle(), QStringLiteral("Словарь"));
+    EXPECT_EQ(view().objectName(), QStringLiteral("Vocabulary"));
+}
+
+TEST_F(VocabularyWinTest, TypedWordsAreWrittenAroundTheRegionAndTheFileRunsAgain)
+{
+    loadVerbs();
+    EXPECT_EQ(gridText(), "look,осмотр*,смотр*|take,взя*|");
+    click(0, 2);
+    type(QStringLiteral("пить"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("пей"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(gridText(), "look,осмотр*,смотр*|take,взя*|пить,пей|");
+    EXPECT_TRUE(win().Accept->isEnabled());
+
+    markConsole();
+    QTest::mouseClick(win().Accept, Qt::LeftButton);
+    EXPECT_EQ(readFile("verbs.lua"), cp("-- test verbs\r\nruns = (runs or 0) + 1\r\n-- vocabulary\r\nverbs_text = [[\r\n"
+                                        "look осмотр* смотр*\r\ntake взя*\r\nпить пей\r\n]]\r\n-- /vocabulary\r\n"
+                                        "verbs = {check = function (self) checked = runs end}\r\n"));
+    EXPECT_EQ(commandsSinceMark(), (std::vector<QString>{QStringLiteral("dofile 'verbs.lua'"),
+                                                         QStringLiteral("verbs:check()")}));
+    EXPECT_EQ(luaText(QStringLiteral("runs")), QStringLiteral("1"));
+    EXPECT_EQ(luaText(QStringLiteral("checked")), QStringLiteral("1"));
+    EXPECT_TRUE(win().Accept->isEnabled()) << "writing leaves Accept as it was";
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(VocabularyWinTest, ChangesOutsideTheRegionSinceTheLoadSurviveAWrite)
+{
+    loadVerbs();
+    writeFile("verbs.lua", "new code\n-- vocabulary\nH\nold\nF\n-- /vocabulary\n\n\n\n");
+    win().N3Click();
+    EXPECT_EQ(readFile("verbs.lua"), cp("new code\r\n-- vocabulary\r\nH\r\nlook осмотр* смотр*\r\ntake взя*\r\n"
+                                        "F\r\n-- /vocabulary\r\n"));
+}
+
+TEST_F(VocabularyWinTest, PopupApplyWritesEvenWithAcceptDisabled)
+{
+    loadVerbs();
+    ASSERT_FALSE(win().Accept->isEnabled());
+    markConsole();
+    win().N3->trigger();
+    EXPECT_EQ(commandsSinceMark().size(), 2u);
+    EXPECT_EQ(luaText(QStringLiteral("runs")), QStringLiteral("1"));
+    EXPECT_EQ(win().PopupMenu->actions().size(), 3);
+    EXPECT_EQ(win().PopupMenu->actions()[0]->text(), QStringLiteral("Удалить"));
+    EXPECT_TRUE(win().PopupMenu->actions()[1]->isSeparator());
+}
+
+TEST_F(VocabularyWinTest, ChangingTabsDropsUnwrittenEdits)
+{
+    writeFile("nouns.lua", "-- vocabulary\nH\niron железн*\nF\n-- /vocabulary\n");
+    writeFile("prepositions.lua", "-- vocabulary\nH\nна\nF\n-- /vocabulary\n");
+    win().VocabularyTab->setCurrentIndex(1);
+    EXPECT_EQ(gridText(), "iron,железн*|");
+    click(2, 0);
+    type(QStringLiteral("x"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(win().Accept->isEnabled());
+    win().VocabularyTab->setCurrentIndex(2);
+    EXPECT_EQ(gridText(), "на|");
+    EXPECT_FALSE(win().Accept->isEnabled());
+    win().VocabularyTab->setCurrentIndex(1);
+    EXPECT_EQ(gridText(), "iron,железн*|");
+    EXPECT_EQ(win().tabIndex(), 1);
+    EXPECT_EQ(readFile("nouns.lua"), cp("-- vocabulary\nH\niron железн*\nF\n-- /vocabulary\n"));
+}
+
+TEST_F(VocabularyWinTest, AFileWithoutRegionIsNeverRewritten)
+{
+    const char *noRegion = "a = 1\n\n";
+    loadVerbs(noRegion);
+    EXPECT_EQ(gridText(), "");
+    EXPECT_TRUE(boxes.empty());
+    grid().setCell(0, 0, "word");
+    markConsole();
+    win().AcceptClick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"-- vocabulary\""))) << boxes[0].toStdString();
+    EXPECT_EQ(readFile("verbs.lua"), QByteArray(noRegion));
+    EXPECT_TRUE(commandsSinceMark().empty());
+}
+
+struct FaultCase {
+    const char *name;
+    const char *file; // nullptr: no file at all
+    bool loadFails;
+};
+
+class VocabularyFaults : public VocabularyWinTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(VocabularyFaults, NothingIsWrittenOrRun)
+{
+    loadVerbs();
+    if (GetParam().file)
+        writeFile("verbs.lua", GetParam().file);
+    else
+        QFile::remove(inFolder(QStringLiteral("verbs.lua")));
+    const QByteArray before = readFile("verbs.lua");
+    markConsole();
+    win().AcceptClick();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(readFile("verbs.lua"), before);
+    EXPECT_TRUE(commandsSinceMark().empty());
+    EXPECT_EQ(gridText(), "look,осмотр*,смотр*|take,взя*|");
+
+    boxes.clear();
+    grid().setCell(1, 0, "x");
+    win().VocabularyTabChange();
+    EXPECT_EQ(boxes.size(), GetParam().loadFails ? 1u : 0u);
+    EXPECT_FALSE(win().Accept->isEnabled());
+    if (!GetParam().file) {
+        EXPECT_EQ(gridText(), "look,x,смотр*|take,взя*|") << "a failed load keeps the grid";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VocabularyFaults,
+                         ::testing::Values(FaultCase{"Missing", nullptr, true},
+                                           FaultCase{"Empty", "", false},
+                                           FaultCase{"OnlyEmptyLines", "\n\n\n", false},
+                                           FaultCase{"Unclosed", "-- vocabulary\nH\nw1\nw2\nF\n", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VocabularyWinTest, AnUnclosedRegionLoadsTheRowsReadSoFar)
+{
+    loadVerbs("-- vocabulary\nH\nw1 a\nw2\nF\n");
+    EXPECT_EQ(gridText(), "w1,a|w2|");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("-- /vocabulary")));
+}
+
+TEST_F(VocabularyWinTest, PastedPhraseKeepsItsFirstWordInCellAndEditor)
+{
+    loadVerbs();
+    click(0, 2);
+    QApplication::clipboard()->setText(QStringLiteral("iron железн*"));
+    key(Qt::Key_F2);
+    QLineEdit *editor = view().openEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("iron"));
+    EXPECT_EQ(grid().cell(0, 2), QByteArray("iron"));
+    EXPECT_EQ(grid().rowCount(), 4) << "a word in the last row adds a row";
+    type(QStringLiteral(" "));
+    EXPECT_EQ(editor->text(), QStringLiteral("iron")) << "a typed space ends the word";
+}
+
+TEST_F(VocabularyWinTest, AWordInTheLastColumnAddsAColumn)
+{
+    QList<WordRow> rows{WordRow(49, "w")};
+    grid().load(rows, 50);
+    view().setCurrentDirectly({48, 0});
+    view().setFocus();
+    key(Qt::Key_Tab);
+    ASSERT_EQ(current(), Cell(49, 0));
+    type(QStringLiteral("z"));
+    EXPECT_EQ(grid().columnCount(), 51);
+}
+
+TEST_F(VocabularyWinTest, OnlyTheCellRightOfTheLastWordMayBeEntered)
+{
+    loadVerbs("-- vocabulary\nH\niron железн*\nF\n-- /vocabulary\n");
+    click(1, 0);
+    EXPECT_EQ(current(), Cell(1, 0));
+    click(2, 0);
+    EXPECT_EQ(current(), Cell(2, 0));
+    click(3, 0);
+    EXPECT_EQ(current(), Cell(2, 0)) << "a click right of an empty cell is refused";
+    key(Qt::Key_Right);
+    EXPECT_EQ(current(), Cell(2, 0)) << "so is a key";
+    click(1, 1);
+    EXPECT_EQ(current(), Cell(2, 0));
+}
+
+TEST_F(VocabularyWinTest, EnteringARowShowsItsKeyWordInTheSearchBoxWithoutSearching)
+{
+    loadVerbs();
+    click(1, 1);
+    EXPECT_EQ(win().Search->text(), QStringLiteral("take"));
+    EXPECT_EQ(current(), Cell(1, 1)) << "the search did not move to the key word";
+}
+
+TEST_F(VocabularyWinTest, EmptyingAKeyWordRemovesItsRowOnLeaving)
+{
+    loadVerbs();
+    click(0, 0);
+    key(Qt::Key_F2);
+    QLineEdit *editor = view().openEditor();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_EQ(gridText(), ",осмотр*,смотр*|take,взя*|");
+    click(1, 1);
+    EXPECT_EQ(gridText(), "take,взя*||");
+    EXPECT_EQ(grid().rowCount(), 3);
+}
+
+TEST_F(VocabularyWinTest, DeleteClosesGapsAndRemovesRows)
+{
+    loadVerbs("-- vocabulary\nH\na b c\nx y\nF\n-- /vocabulary\n");
+    click(1, 0);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(gridText(), "a,c|x,y|");
+    EXPECT_EQ(current(), Cell(1, 0));
+    EXPECT_TRUE(win().Accept->isEnabled());
+    click(0, 0);
+    win().N1->trigger();
+    EXPECT_EQ(gridText(), "x,y||");
+    EXPECT_EQ(current(), Cell(0, 0));
+
+    key(Qt::Key_F2);
+    ASSERT_TRUE(view().openEditor());
+    QTest::keyClick(view().openEditor(), Qt::Key_Home);
+    QTest::keyClick(view().openEditor(), Qt::Key_Delete);
+    EXPECT_EQ(view().openEditor()->text(), QString()) << "in the editor Delete edits the text";
+    EXPECT_EQ(gridText(), ",y||");
+}
+
+TEST_F(VocabularyWinTest, SearchFindsWholeWordsInAnyCase)
+{
+    loadVerbs("-- vocabulary\nH\nlook смотр*\niron железн*\nF\n-- /vocabulary\n");
+    win().Search->clear();
+    EXPECT_EQ(current(), Cell(0, 2)) << "an empty search selects the empty last row";
+    type(QStringLiteral("Iron"));
+    EXPECT_EQ(current(), Cell(0, 1));
+    EXPECT_TRUE(win().Search->hasFocus());
+    EXPECT_FALSE(win().Search->hasSelectedText());
+    win().Search->clear();
+    type(QStringLiteral("СМОТР*"));
+    EXPECT_EQ(current(), Cell(0, 0)) << "a template selects its row's key word";
+    win().Search->setText(QStringLiteral("железн"));
+    EXPECT_EQ(current(), Cell(0, 0)) << "part of a word finds nothing";
+    EXPECT_EQ(gridText(), "look,смотр*|iron,железн*|");
+}
+
+TEST_F(VocabularyWinTest, ADragStartsOnlyPastTwentyPixels)
+{
+    loadVerbs();
+    int started = 0;
+    view().setDragRunner([&] { ++started; });
+    click(1, 1);
+    const QPoint press = centre(1, 1);
+    for (const QPoint step : {QPoint(20, 0), QPoint(0, 20), QPoint(-20, -20), QPoint(21, 0), QPoint(0, -21)}) {
+        view().VocabularyMouseDown(press);
+        view().VocabularyMouseMove(press + step);
+        const bool far = std::abs(step.x()) > 20 || std::abs(step.y()) > 20;
+        EXPECT_EQ(started, far ? 1 : 0) << step.x() << "," << step.y();
+        EXPECT_EQ(view().armed(), !far);
+        view().VocabularyMouseUp();
+        started = 0;
+    }
+    view().VocabularyMouseDown(press);
+    view().VocabularyMouseUp();
+    view().VocabularyMouseMove(press + QPoint(40, 0));
+    EXPECT_EQ(started, 0) << "a release disarms";
+}
+
+TEST_F(VocabularyWinTest, RealMouseMovesArmAndStartTheDrag)
+{
+    loadVerbs();
+    int started = 0;
+    view().setDragRunner([&] { ++started; });
+    const QPoint press = centre(1, 0);
+    QTest::mousePress(view().viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(view().viewport(), press + QPoint(0, 5));
+    EXPECT_EQ(started, 0);
+    QTest::mouseMove(view().viewport(), press + QPoint(0, 25));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(view().dragSource(), Cell(1, 0));
+    EXPECT_EQ(win().DraggedKeyWord(), "look");
+    QTest::mouseRelease(view().viewport(), Qt::LeftButton, Qt::NoModifier, press + QPoint(0, 25));
+}
+
+class VocabularyDrops : public VocabularyWinTest {
+protected:
+    void startDragAt(int column, int row)
+    {
+        view().setDragRunner([] {});
+        view().setCurrentDirectly({column, row});
+        view().VocabularyStartDrag();
+    }
+    bool over(int column, int row, bool ctrl = false) { return view().VocabularyDragOver(centre(column, row), &view(), ctrl); }
+};
+
+TEST_F(VocabularyDrops, OnlyDragsFromTheGridAreAccepted)
+{
+    loadVerbs();
+    startDragAt(1, 0);
+    EXPECT_FALSE(view().VocabularyDragOver(centre(1, 1), b().items, false));
+    EXPECT_FALSE(view().VocabularyDragOver(centre(1, 1), nullptr, false));
+    EXPECT_EQ(current(), Cell(1, 0));
+    EXPECT_FALSE(view().VocabularyDragOver(QPoint(-5, -5), &view(), false)) << "no cell there";
+    EXPECT_FALSE(over(3, 1)) << "the selection rule refuses";
+    EXPECT_TRUE(over(2, 1, true));
+    EXPECT_EQ(current(), Cell(2, 1)) << "the current cell follows the pointer";
+    EXPECT_TRUE(view().ctrlMode());
+}
+
+TEST_F(VocabularyDrops, AWordDroppedOnTheEmptyCellAfterARowMovesThere)
+{
+    loadVerbs();
+    startDragAt(1, 0);
+    EXPECT_EQ(win().DraggedKeyWord(), "look");
+    ASSERT_TRUE(over(2, 1));
+    view().VocabularyDragDrop(false);
+    EXPECT_EQ(gridText(), "look,смотр*|take,взя*,осмотр*|");
+    EXPECT_TRUE(win().Accept->isEnabled());
+}
+
+TEST_F(VocabularyDrops, CtrlDropOfAWordMakesANewRowBeforeTheTarget)
+{
+    loadVerbs("-- vocabulary\nH\na b c\nd\ne\nf\nF\n-- /vocabulary\n");
+    startDragAt(2, 0);
+    ASSERT_TRUE(over(0, 2, true));
+    view().VocabularyDragDrop(true);
+    EXPECT_EQ(gridText(), "a,b|d|c|e|f|");
+    EXPECT_EQ(current(), Cell(0, 2));
+}
+
+TEST_F(VocabularyDrops, CtrlDropOfAKeyWordMovesItsWholeRow)
+{
+    loadVerbs("-- vocabulary\nH\na b\nx y\nq\nF\n-- /vocabulary\n");
+    startDragAt(0, 0);
+    ASSERT_TRUE(over(0, 2, true));
+    view().VocabularyDragDrop(true);
+    EXPECT_EQ(gridText(), "q|x,y|a,b|");
+
+    startDragAt(0, 2);
+    ASSERT_TRUE(over(2, 1, true));
+    view().VocabularyDragDrop(true);
+    EXPECT_EQ(gridText(), "q|x,y,a,b||");
+}
+
+TEST_F(VocabularyDrops, ARowSwappedIntoTheLastRowGrowsTheGrid)
+{
+    loadVerbs("-- vocabulary\nH\na b\nF\n-- /vocabulary\n");
+    startDragAt(0, 0);
+    ASSERT_TRUE(over(0, 1, true));
+    view().VocabularyDragDrop(true);
+    EXPECT_EQ(gridText(), "|a,b|");
+    EXPECT_EQ(grid().rowCount(), 3) << "the typing rule adds the empty last row";
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// The object model of the world library (object.lua) and the world that
+// startup.lua builds, run through the Lua host.
+#include "tests/world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// room (in world) holds player, desk and key; desk owns apple, apple owns
+// seed; player holds key by reference.
+const char *const SmallWorld = "room = world:create ('room', 'room')\n"
+                               "player:moveto (room)\n"
+                               "desk = room:create ('desk', 'desk')\n"
+                               "apple = desk:create ('apple', 'apple')\n"
+                               "seed = apple:create ('seed', 'seed')\n"
+                               "key = room:create ('key', 'key')\n"
+                               "player:add (key)";
+
+class ObjectsTest : public WorldFixture {
+protected:
+    ObjectsTest()
+    {
+        host.RunLua(SmallWorld);
+        lines.clear();
+    }
+};
+
+TEST_F(WorldFixture, StartupBuildsWorldOwningPlayer)
+{
+    EXPECT_EQ(text("world.uid"), "world");
+    EXPECT_EQ(text("type (world.name) .. world.name"), "string");
+    EXPECT_EQ(text("player.uid .. '|' .. player.name .. '|' .. player.parent.uid"), "player||world");
+    EXPECT_EQ(text("uids (world) .. '|' .. tostring (world.parent)"), "player|nil");
+    EXPECT_EQ(text("tostring (_ALERT == error_print)"), "true");
+    EXPECT_EQ(text("type (parse) .. type (clone) .. type (PARSE_ERROR)"), "functionfunctiontable");
+    EXPECT_EQ(text("type (player.data) .. tostring (next (player.data))"), "tablenil");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST(Startup, NeverCallsUpdateItems)
+{
+    std::vector<WorldLine> lines;
+    LuaHost host;
+    int updates = 0;
+    host.setUpdateItems([&updates] { ++updates; });
+    startWorld(host, lines);
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(ObjectsTest, RerunningStartupClearsEveryObjectGlobalOfThePreviousWorld)
+{
+    host.RunLua("alias = desk; old = {world = world, player = player}\n"
+                "dofile 'startup.lua'");
+    EXPECT_EQ(text("tostring (room) .. tostring (desk) .. tostring (seed) .. tostring (alias)"), "nilnilnilnil");
+    EXPECT_EQ(text("tostring (old.world ~= world) .. tostring (old.player ~= player)"), "truetrue");
+    EXPECT_EQ(text("uids (world) .. '|' .. player.parent.uid"), "player|world");
+    EXPECT_TRUE(errors().empty());
+}
+
+struct MethodCase {
+    const char *name;
+    const char *statement;
+    const char *expression;
+    const char *expected;
+};
+
+void PrintTo(const MethodCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class MethodTest : public ObjectsTest, public ::testing::WithParamInterface<MethodCase> {};
+
+TEST_P(MethodTest, ChangesTheTreeAsTheModelSays)
+{
+    host.RunLua(GetParam().statement);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(text(GetParam().expression), GetParam().expected) << GetParam().statement;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, MethodTest,
+    ::testing::Values(
+        MethodCase{"CreateAppendsAnOwnedChild", "box = room:create ('box', 'big box')",
+                   "box.parent.uid .. '|' .. box.name .. '|' .. uids (room) .. '|' .. type (box.data)",
+                   "room|big box|player,desk,key,box|table"},
+        MethodCase{"CreateReturnsTheChildInItsGlobal", "made = room:create ('box')",
+                   "tostring (made == box) .. '|' .. box.uid .. '|' .. box.name", "true|box|"},
+        MethodCase{"CreateOverAnExistingUidReplacesThatObject", "old = key; desk:create ('key', 'new key')",
+                   "key.parent.uid .. '|' .. uids (room) .. '|' .. uids (desk) .. '|' .. uids (player) .. '|' .. "
+                   "tostring (old ~= key) .. '|' .. tostring (old.parent)",
+                   "desk|player,desk|apple,key||true|nil"},
+        MethodCase{"AddHoldsAReference", "player:add (apple)",
+                   "apple.parent.uid .. '|' .. uids (player) .. '|' .. holders (apple)", "desk|key,apple|player"},
+        MethodCase{"AddTwiceHoldsOnce", "player:add (key)", "uids (player) .. '|' .. holders (key)", "key|player"},
+        MethodCase{"AddOfAnOwnedChildChangesNothing", "desk:add (apple)", "uids (desk) .. '|' .. holders (apple)",
+                   "apple|"},
+        MethodCase{"AddOfItselfChangesNothing", "room:add (room)", "uids (room) .. '|' .. holders (room)",
+                   "player,desk,key|"},
+        MethodCase{"AddOfNilChangesNothing", "room:add (nothing)", "uids (room)", "player,desk,key"},
+        MethodCase{"AddOfAFunctionSetsTheCatcher", "f = function () end; room:add (f)",
+                   "tostring (room.hooks == f) .. '|' .. uids (room)", "true|player,desk,key"},
+        MethodCase{"RemoveOfAReferenceDropsIt", "player:remove (key)",
+                   "uids (player) .. '|' .. holders (key) .. '|' .. key.parent.uid .. '|' .. tostring (key.parents)",
+                   "||room|nil"},
+        MethodCase{"RemoveOfAnOwnedChildLeavesItWithoutOwner", "desk:remove (apple)",
+                   "uids (desk) .. '|' .. tostring (apple.parent) .. '|' .. apple.uid .. '|' .. uids (apple)",
+                   "|nil|apple|seed"},
+        MethodCase{"RemoveOfNilIsNotRemoveOfItself", "room:remove (nothing)", "uids (world) .. '|' .. uids (room)",
+                   "room|player,desk,key"},
+        MethodCase{"RemoveTakesTheOwnedSubtreeWithIt", "desk:remove ()",
+                   "uids (room) .. '|' .. tostring (apple) .. '|' .. tostring (seed) .. '|' .. tostring (desk.parent) .. "
+                   "'|' .. desk:count ()",
+                   "player,key|nil|nil|nil|0"},
+        MethodCase{"RemoveLeavesEveryHolder", "desk:add (key); key:remove ()",
+                   "uids (room) .. '|' .. uids (player) .. '|' .. uids (desk) .. '|' .. tostring (key.parents)",
+                   "player,desk||apple|nil"},
+        MethodCase{"RemoveDropsTheReferencesOfTheSubtree", "apple:add (key); desk:remove ()", "holders (key)",
+                   "player"},
+        MethodCase{"RemoveKeepsAGlobalThatNamesANewerObject", "old = apple; desk:create ('apple'); old:remove ()",
+                   "tostring (apple ~= nil and apple ~= old) .. '|' .. uids (desk)", "true|apple"},
+        MethodCase{"MovetoChangesTheOwner", "apple:moveto (room)",
+                   "apple.parent.uid .. '|' .. uids (room) .. '|' .. uids (desk) .. '|' .. uids (apple)",
+                   "room|player,desk,key,apple||seed"},
+        MethodCase{"MovetoDropsEveryReference", "desk:add (key); key:moveto (apple)",
+                   "uids (player) .. '|' .. uids (desk) .. '|' .. uids (apple) .. '|' .. tostring (key.parents)",
+                   "|apple|seed,key|nil"},
+        MethodCase{"MovetoAHolderMakesTheReferenceOwned", "key:moveto (player)",
+                   "uids (player) .. '|' .. key.parent.uid .. '|' .. holders (key) .. '|' .. uids (room)",
+                   "key|player||player,desk"},
+        MethodCase{"MovetoTheSameOwnerPutsItLast", "player:moveto (room)", "uids (room)", "desk,key,player"},
+        MethodCase{"ContainsSeesOwnedAndReferencedItems", "",
+                   "tostring (room:contains (desk)) .. tostring (room:contains (apple)) .. "
+                   "tostring (player:contains (key)) .. tostring (seed:contains (nil))",
+                   "truefalsetruefalse"},
+        MethodCase{"BelongtoFollowsTheOwners", "",
+                   "tostring (seed:belongto (room)) .. tostring (seed:belongto (seed)) .. "
+                   "tostring (key:belongto (player)) .. tostring (world:belongto (world))",
+                   "truefalsefalsefalse"},
+        MethodCase{"CountCountsOwnedAndReferencedItems", "", "room:count () .. seed:count () .. player:count ()",
+                   "301"},
+        MethodCase{"TheDefaultConstructorDoesNothing", "desk:constructor ()", "uids (desk) .. type (desk.data)",
+                   "appletable"}),
+    [](const ::testing::TestParamInfo<MethodCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ObjectsTest, MovetoIntoItsOwnSubtreeIsRefusedAndChangesNothing)
+{
+    for (const char *statement : {"desk:moveto (seed)", "desk:moveto (desk)", "desk:moveto (nil)"}) {
+        lines.clear();
+        host.RunLua(statement);
+        EXPECT_EQ(errors().size(), 1u) << statement;
+        EXPECT_EQ(text("desk.parent.uid .. '|' .. uids (room) .. '|' .. uids (seed) .. '|' .. uids (desk)"),
+                  "room|player,desk,key||apple")
+            << statement;
+    }
+}
+
+TEST_F(ObjectsTest, CloneCopiesTheObjectAndItsOwnedChildren)
+{
+    host.RunLua("desk.data = {n = 1, t = {x = 'y'}, ref = key}\n"
+                "desk.ide_data = {look = 'print (1)'}\n"
+                "function desk:look () return 'looked' end\n"
+                "desk:add (function () end)\n"
+                "desk:add (key)\n"
+                "made = world:clone (desk, 'desk0')");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    const std::vector<std::pair<const char *, const char *>> checks = {
+        {"tostring (made == desk0) .. '|' .. desk0.parent.uid .. '|' .. desk0.name", "true|world|desk"},
+        {"uids (world) .. '|' .. uids (desk0) .. '|' .. uids (apple0)", "room,desk0|apple0,key|seed0"},
+        {"apple0.parent.uid .. '|' .. seed0.parent.uid .. '|' .. apple0.name", "desk0|apple0|apple"},
+        {"tostring (desk0.data ~= desk.data) .. tostring (desk0.data.t ~= desk.data.t) .. desk0.data.t.x",
+         "truetruey"},
+        {"tostring (desk0.data.ref == key) .. '|' .. holders (key) .. '|' .. key.parent.uid",
+         "true|desk,desk0,player|room"},
+        {"tostring (desk0.look == desk.look) .. tostring (desk0.hooks == desk.hooks) .. type (desk0.hooks)",
+         "truetruefunction"},
+        {"tostring (desk0.ide_data ~= desk.ide_data) .. desk0.ide_data.look", "trueprint (1)"},
+        {"uids (desk) .. '|' .. uids (apple) .. '|' .. desk.parent.uid", "apple,key|seed|room"},
+    };
+    for (const auto &[expression, expected] : checks)
+        EXPECT_EQ(text(expression), expected) << expression;
+}
+
+TEST_F(ObjectsTest, CloneNamesChildrenByTheFirstFreeNumber)
+{
+    host.RunLua("apple0 = 'taken'; seed0 = world; seed1 = {}\n"
+                "room:clone (desk, 'desk7')");
+    EXPECT_EQ(text("uids (desk7) .. '|' .. uids (apple1)"), "apple1|seed2");
+    EXPECT_EQ(text("apple0"), "taken");
+}
+
+TEST_F(ObjectsTest, CloneIntoItsOwnSubtreeCopiesTheSubtreeAsItWas)
+{
+    host.RunLua("seed:clone (desk, 'desk0')");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(text("uids (seed) .. '|' .. uids (desk0) .. '|' .. uids (apple0) .. '|' .. seed0:count ()"),
+              "desk0|apple0|seed0|0");
+}
+
+TEST_F(ObjectsTest, CloneOfANonObjectIsAnError)
+{
+    host.RunLua("room:clone (nothing, 'x')");
+    EXPECT_EQ(errors().size(), 1u);
+    EXPECT_FALSE(host.LuaValueExists("x"));
+}
+
+TEST_F(ObjectsTest, GlobalCloneCopiesDeeplyKeepingCyclesAndSharingObjects)
+{
+    host.RunLua("t = {a = {1, 2}, o = room, [room] = 'k'}\n"
+                "t.self = t; t.a.up = t; t.b = t.a\n"
+                "c = clone (t)");
+    const std::vector<std::pair<const char *, const char *>> checks = {
+        {"tostring (c ~= t) .. tostring (c.self == c) .. tostring (c.a ~= t.a)", "truetruetrue"},
+        {"tostring (c.a.up == c) .. tostring (c.b == c.a) .. c.a [2]", "truetrue2"},
+        {"tostring (c.o == room) .. c [room]", "truek"},
+        {"clone (5) .. clone ('s') .. tostring (clone (nil)) .. tostring (clone (room) == room)", "5sniltrue"},
+    };
+    for (const auto &[expression, expected] : checks)
+        EXPECT_EQ(text(expression), expected) << expression;
+}
+
+struct CheckCase {
+    const char *name;
+    const char *damage;
+    const char *expression;
+    const char *expected;
+};
+
+void PrintTo(const CheckCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CheckTest : public ObjectsTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckTest, RepairsAndReportsThenFindsTheWorldSound)
+{
+    host.RunLua(GetParam().damage);
+    lines.clear();
+    host.RunLua("world:check ()");
+    EXPECT_FALSE(linesOfKind(lines, Print).empty()) << "a repair is reported";
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(text(GetParam().expression), GetParam().expected);
+    lines.clear();
+    host.RunLua("world:check ()");
+    EXPECT_TRUE(lines.empty()) << lines.front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, CheckTest,
+    ::testing::Values(
+        CheckCase{"BreaksAnOwnershipCycle",
+                  "desk.items = nil; room.items = {player, key}; desk.parent = seed; seed.items = {desk}",
+                  "tostring (desk:belongto (world)) .. tostring (seed:belongto (world)) .. '|' .. uids (world)",
+                  "truetrue|room,apple"},
+        CheckCase{"BreaksASelfOwnership", "desk.parent = desk; desk.items = {desk, apple}; room.items = {player, key}",
+                  "desk.parent.uid .. '|' .. uids (desk) .. '|' .. uids (world)", "world|apple|room,desk"},
+        CheckCase{"AppendsAnOwnedObjectMissingFromItsOwner", "room.items = {player, key}",
+                  "uids (room) .. '|' .. desk.parent.uid", "player,key,desk|room"},
+        CheckCase{"DropsAnEntryThatIsNeitherOwnedNorReferenced", "apple.parent = room",
+                  "uids (desk) .. '|' .. uids (room) .. '|' .. holders (apple)", "|player,desk,key,apple|"},
+        CheckCase{"DropsADoubledEntry", "table.insert (room.items, desk)", "uids (room)", "player,desk,key"},
+        CheckCase{"DropsAHolderThatDoesNotHoldIt", "apple.parents = {[player] = true, [desk] = true}",
+                  "tostring (apple.parents) .. '|' .. uids (player)", "nil|key"},
+        CheckCase{"FreesTheRootFromAnOwner", "world.parent = room", "tostring (world.parent) .. '|' .. uids (room)",
+                  "nil|player,desk,key"}),
+    [](const ::testing::TestParamInfo<CheckCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ObjectsTest, CheckOfASoundWorldPrintsNothingAndChangesNothing)
+{
+    host.RunLua("desk:add (seed); world:check ()");
+    EXPECT_TRUE(lines.empty()) << lines.front().text;
+    EXPECT_EQ(text("uids (room) .. '|' .. uids (desk) .. '|' .. holders (seed)"), "player,desk,key|apple,seed|desk");
+}
+
+} // namespace

@@ -1,0 +1,388 @@
+// The project scripts of the world library (postsave, postload, copynode,
+// copyerrors), the game state (save, load, start) and startup.lua's
+// tolerance of broken parts. Every test runs in a temporary folder that holds
+// copies of the built scripts, so the files written never reach bin/.
+#include "shell/lua50.h"
+#include "tests/world_fixture.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+
+namespace {
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The lines of a text (CR LF, LF or CR end a line) joined with CR LF.
+std::string joinedCrLf(const std::string &text)
+{
+    std::string joined, line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        joined += line + "\r\n";
+        line.clear();
+    }
+    if (!line.empty())
+        joined += line + "\r\n";
+    return joined;
+}
+
+// The current directory moves into a temporary copy of the script folder
+// for the fixture's lifetime.
+class ScriptFolder {
+public:
+    ScriptFolder() : home_(std::filesystem::current_path())
+    {
+        for (const auto &entry : std::filesystem::directory_iterator(home_))
+            if (entry.path().extension() == ".lua")
+                std::filesystem::copy_file(entry.path(), path() + "/" + entry.path().filename().string());
+        std::filesystem::current_path(path());
+    }
+    ~ScriptFolder() { std::filesystem::current_path(home_); }
+    std::string path() const { return dir_.path().toStdString(); }
+
+private:
+    std::filesystem::path home_;
+    QTemporaryDir dir_;
+};
+
+// What the builder writes, in Lua: project_lines (o, parent) gives the lines
+// of o and its subtree as the project writer makes them (create lines and
+// ide_data blocks in pre-order, reference lines with their blocks deferred);
+// write_project (file) writes a whole project.
+const char *const ProjectWriter = R"lua(
+local function block (list, o)
+  if type (o.ide_data) ~= "table" then return end
+  table.insert (list, o.uid .. ".ide_data = {")
+  for k, v in pairs (o.ide_data) do table.insert (list, k .. " = [[" .. v .. "]],") end
+  table.insert (list, "}")
+end
+local function node (o, parent, lines, deferred)
+  if parent and o.parent ~= parent then
+    table.insert (deferred, parent.uid .. ":add (" .. o.uid .. ")")
+    block (deferred, o)
+    return
+  end
+  if parent then table.insert (lines, parent.uid .. ':create ("' .. o.uid .. '", "' .. o.name .. '")') end
+  block (lines, o)
+  for i = 1, o:count () do node (o.items [i], o, lines, deferred) end
+end
+function project_lines (o, parent)
+  local lines, deferred = {}, {}
+  node (o, parent, lines, deferred)
+  return lines, deferred
+end
+function write_project (file)
+  local lines, deferred = project_lines (world)
+  table.insert (lines, 1, "world.items = {}")
+  for i = 1, table.getn (deferred) do table.insert (lines, deferred [i]) end
+  table.insert (lines, "update_items()")
+  local f = io.open (file, "wb")
+  for i = 1, table.getn (lines) do f:write (lines [i], "\r\n") end
+  f:close ()
+end
+)lua";
+
+class ScriptsTest : public ::testing::Test {
+protected:
+    ScriptsTest()
+    {
+        startWorld(host, lines);
+        host.RunLua(ProjectWriter);
+    }
+
+    std::string text(const std::string &expression) { return host.LuaValueText(expression); }
+    std::vector<std::string> errors() const { return linesOfKind(lines, Error); }
+
+    // Save as the builder does it: the project lines, then postsave.lua.
+    void saveProject(const std::string &file)
+    {
+        host.RunLua("write_project ('" + file + "')\nfilename = '" + file + "'\ndofile 'postsave.lua'");
+    }
+
+    // Open as the builder does it: the file's lines as one chunk, then postload.lua.
+    static void loadProject(LuaHost &into, const std::string &file)
+    {
+        into.RunLua("loadstring " + luaLongString(joinedCrLf(readFile(file))) + " ()");
+        into.RunLua("dofile 'postload.lua'");
+    }
+
+    ScriptFolder folder;
+    std::vector<WorldLine> lines;
+    LuaHost host;
+};
+
+// A world with data of every kind and with methods.
+const char *const RichWorld = R"lua(
+room = world:create ('room', 'room')
+player:moveto (room)
+box = room:create ('box', 'box')
+apple = box:create ('apple', 'apple')
+player:add (apple)
+box.data = {s = 'say "hi" ]] and [[ ok \\ end', n = 0.1, i = -3, big = 1e300, yes = true, no = false,
+  nested = {list = {1, 2, {deep = 'x'}}, [5] = 'five', ['key with space'] = 1, [true] = 'yes'},
+  ref = apple, cp = '\224\255 \r\n\0 line', ['end'] = 'reserved'}
+box.data.nested.loop = box.data
+apple.data = {shared = box.data.nested, owner = box, [apple] = 'object key'}
+world.data = {turn = 7}
+box.ide_data = {look = 'print ("box " .. self.uid .. " " .. event.verb)', constructor = 'self.data.built = true',
+  hooks = 'hooked = event.verb'}
+apple.ide_data = {take = 'return event.verb'}
+PARSE_ERROR [3] = 'it ]] is "odd"\nsecond line'
+)lua";
+
+struct Expectation {
+    const char *expression;
+    const char *expected;
+};
+
+TEST_F(ScriptsTest, SavedDataMethodsAndMessagesComeBackAfterOpen)
+{
+    host.RunLua(RichWorld);
+    saveProject("proj.tlm");
+    ASSERT_TRUE(errors().empty()) << errors().front();
+    const std::string saved = readFile("proj.tlm");
+    for (size_t at = saved.find('\n'); at != std::string::npos; at = saved.find('\n', at + 1))
+        ASSERT_TRUE(at > 0 && saved[at - 1] == '\r') << "line ending at " << at;
+
+    std::vector<WorldLine> opened;
+    LuaHost other;
+    startWorld(other, opened);
+    other.RunLua("world.data = {old = 1}; room = world:create ('room', 'x'); room.data = {stale = true}");
+    loadProject(other, "proj.tlm");
+    EXPECT_TRUE(linesOfKind(opened, Error).empty()) << linesOfKind(opened, Error).front();
+
+    const std::vector<Expectation> expectations = {
+        {"uids (world) .. '|' .. uids (room) .. '|' .. uids (box) .. '|' .. uids (player)", "room|player,box|apple|apple"},
+        {"apple.parent.uid .. '|' .. holders (apple)", "box|player"},
+        {"box.data.s", "say \"hi\" ]] and [[ ok \\ end"},
+        {"box.data.cp == '\\224\\255 \\r\\n\\0 line' and 'same'", "same"},
+        {"tostring (box.data.n == 0.1) .. box.data.i .. tostring (box.data.big == 1e300)", "true-3true"},
+        {"tostring (box.data.yes) .. tostring (box.data.no) .. box.data ['end']", "truefalsereserved"},
+        {"box.data.nested.list [3].deep .. box.data.nested [5] .. box.data.nested ['key with space']", "xfive1"},
+        {"box.data.nested [true] .. table.getn (box.data.nested.list)", "yes3"},
+        {"tostring (box.data.ref == apple) .. tostring (box.data.nested.loop == box.data)", "truetrue"},
+        {"tostring (apple.data.shared == box.data.nested) .. tostring (apple.data.owner == box)", "truetrue"},
+        {"apple.data [apple]", "object key"},
+        {"world.data.turn .. tostring (world.data.old) .. tostring (room.data.stale)", "7nilnil"},
+        {"tostring (box.data.built) .. apple:take ({verb = 'take'})", "niltake"},
+    };
+    for (const Expectation &e : expectations)
+        EXPECT_EQ(other.LuaValueText(e.expression), e.expected) << e.expression;
+    for (int kind = 1; kind <= 10; ++kind) {
+        const std::string entry = "PARSE_ERROR [" + std::to_string(kind) + "]";
+        EXPECT_EQ(other.LuaValueLiteral(entry), host.LuaValueLiteral(entry)) << entry;
+    }
+    EXPECT_EQ(other.LuaValueText("PARSE_ERROR [3]"), "it ]] is \"odd\"\nsecond line");
+
+    other.RunLua("box.hooks ({verb = 'open'}); box:constructor ()");
+    EXPECT_EQ(other.LuaValueText("hooked .. tostring (box.data.built)"), "opentrue");
+
+    opened.clear();
+    other.RunLua("box:look ({verb = 'look'})");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].text, "box box look\t");
+}
+
+TEST_F(ScriptsTest, PostloadReportsAFailingSourceAndBuildsTheOthers)
+{
+    host.RunLua("box = world:create ('box', 'box')\n"
+                "box.ide_data = {look = 'print (', take = 'return 1', hooks = 'return false',"
+                " constructor = 'constructed = true'}\n"
+                "dofile 'postload.lua'");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("box"), std::string::npos) << errors()[0];
+    EXPECT_NE(errors()[0].find("look"), std::string::npos) << errors()[0];
+    EXPECT_EQ(text("type (box.look) .. box:take () .. tostring (box.hooks ())"), "nil1false");
+    EXPECT_EQ(text("tostring (constructed) .. type (rawget (box, 'constructor'))"), "nilfunction");
+}
+
+TEST_F(ScriptsTest, PostloadRebuildsACatcherInPlaceOfTheOldOne)
+{
+    host.RunLua("box = world:create ('box', 'box')\n"
+                "box:add (function () return 'old' end)\n"
+                "box.ide_data = {hooks = 'return event'}\n"
+                "dofile 'postload.lua'");
+    EXPECT_EQ(text("box.hooks ('new')"), "new");
+}
+
+TEST_F(ScriptsTest, CopiedSubtreePastesWithItsData)
+{
+    host.RunLua(RichWorld);
+    host.RunLua("temp = box\ndofile 'copynode.lua'");
+    ASSERT_TRUE(errors().empty()) << errors().front();
+    // The clipboard text: the subtree's lines, then temp.lua.
+    host.RunLua("local lines = project_lines (box, room)\n"
+                "clip = table.concat (lines, '\\r\\n') .. '\\r\\n'");
+    std::string clip = text("clip") + joinedCrLf(readFile("temp.lua"));
+    ASSERT_EQ(clip.rfind("room:", 0), 0u) << clip;
+
+    // Paste under player after the original is deleted, as PasteSubtree runs it.
+    host.RunLua("box:remove (); box = nil");
+    clip = "player" + clip.substr(clip.find(':'));
+    host.RunLua("loadstring " + luaLongString(clip) + " (); dofile 'postload.lua'; update_items()");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    const std::vector<Expectation> expectations = {
+        {"box.parent.uid .. '|' .. uids (box) .. '|' .. uids (room)", "player|apple|player"},
+        {"box.data.s .. '|' .. box.data.nested.list [3].deep", "say \"hi\" ]] and [[ ok \\ end|x"},
+        {"tostring (box.data.ref == apple) .. tostring (apple.data.owner == box)", "truetrue"},
+        {"tostring (apple.data.shared == box.data.nested) .. tostring (box.data.nested.loop == box.data)",
+         "truetrue"},
+        {"apple:take ({verb = 'eat'})", "eat"},
+    };
+    for (const Expectation &e : expectations)
+        EXPECT_EQ(text(e.expression), e.expected) << e.expression;
+}
+
+TEST_F(ScriptsTest, CopiedErrorsRestoreEveryMessage)
+{
+    host.RunLua("for k = 1, 9 do PARSE_ERROR [k] = 'kind ' .. k .. ' ]] [[ \"q\" \\\\ \\n\\r\\0 %s end' end\n"
+                "dofile 'copyerrors.lua'\n"
+                "copied = PARSE_ERROR\n"
+                "PARSE_ERROR = {'stale'}");
+    const std::string restore = text("temp");
+    ASSERT_FALSE(restore.empty());
+    host.RunLua(restore);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    for (int kind = 1; kind <= 9; ++kind) {
+        const std::string k = std::to_string(kind);
+        EXPECT_EQ(text("PARSE_ERROR [" + k + "] == copied [" + k + "] and 'same'"), "same") << kind;
+    }
+    EXPECT_EQ(text("PARSE_ERROR ~= copied and 'fresh'"), "fresh");
+}
+
+TEST_F(ScriptsTest, LoadRestoresTheSavedGameState)
+{
+    host.RunLua(R"lua(
+room = world:create ('room', 'room')
+player:moveto (room)
+box = room:create ('box', 'box')
+apple = box:create ('apple', 'apple')
+key = room:create ('key', 'key')
+player:add (key)
+box.data = {count = 1, s = 'text', ref = key}
+function key:look () return 'a key' end
+save ('game.sav')
+apple:moveto (player)
+key:remove ()
+box.data.count = 99; box.data.s = nil
+new0 = room:create ('new0', 'new')
+player:moveto (world)
+box.name = 'changed'
+loaded = load ('game.sav')
+)lua");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    const std::vector<Expectation> expectations = {
+        {"tostring (loaded)", "true"},
+        {"uids (world) .. '|' .. uids (room) .. '|' .. uids (box) .. '|' .. uids (player)",
+         "room|player,box,key|apple|key"},
+        {"key.parent.uid .. '|' .. holders (key) .. '|' .. key:look ()", "room|player|a key"},
+        {"box.data.count .. box.data.s .. tostring (box.data.ref == key) .. box.name", "1texttruebox"},
+        {"tostring (new0)", "nil"},
+    };
+    for (const Expectation &e : expectations)
+        EXPECT_EQ(text(e.expression), e.expected) << e.expression;
+}
+
+TEST_F(ScriptsTest, LoadOfAMissingFileReportsAndChangesNothing)
+{
+    host.RunLua("room = world:create ('room', 'room')\nloaded = load ('missing.sav')");
+    EXPECT_EQ(errors().size(), 1u);
+    EXPECT_EQ(text("tostring (loaded) .. '|' .. uids (world)"), "false|player,room");
+}
+
+TEST_F(ScriptsTest, StartRunsConstructorsOwnersFirstThenLooksAround)
+{
+    host.RunLua(R"lua(
+order = {}
+local function note (self) table.insert (order, self.uid) end
+room = world:create ('room', 'room')
+box = room:create ('box', 'box')
+apple = box:create ('apple', 'apple')
+player:moveto (room)
+world.constructor, room.constructor, apple.constructor = note, note, note
+function box:constructor () error ('broken box') end
+world:add (function (event) table.insert (order, 'hook ' .. event.target.uid) end)
+function room:look (event) print ('look ' .. self.uid .. ' ' .. event.verb .. ' ' .. event.target.uid) end
+start ()
+)lua");
+    EXPECT_EQ(text("table.concat (order, ',')"), "world,room,apple,hook room");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("broken box"), std::string::npos) << errors()[0];
+    EXPECT_EQ(linesOfKind(lines, Print), std::vector<std::string>{"look room look room\t"});
+}
+
+TEST_F(ScriptsTest, StartPassesTheLookToTheOwnerAndACatcherMayStopIt)
+{
+    host.RunLua("room = world:create ('room', 'room'); player:moveto (room)\n"
+                "function world:look (event) print ('world sees ' .. event.target.uid) end\n"
+                "start ()\n"
+                "room:add (function () return false end)\n"
+                "start ()");
+    EXPECT_EQ(linesOfKind(lines, Print), std::vector<std::string>{"world sees room\t"});
+}
+
+TEST_F(ScriptsTest, StylingFunctionsAreDefinedOnlyWhereMissing)
+{
+    std::vector<WorldLine> own;
+    LuaHost player;
+    player.RunLua("function setfontsize (n) marked = n end");
+    startWorld(player, own);
+    player.RunLua("setfontsize (12); setfontcolor (1, 2, 3); setfontbold (true); setfontitalic (true)\n"
+                  "setfontunderline (false); setcenteralign (true); setrightalign (false)");
+    EXPECT_TRUE(linesOfKind(own, Error).empty()) << linesOfKind(own, Error).front();
+    EXPECT_EQ(player.LuaValueText("marked"), "12");
+}
+
+TEST_F(ScriptsTest, StartupBuildsTheWorldWhileParserOrVocabularyIsBroken)
+{
+    writeFile("parser.lua", "this is not lua (");
+    std::filesystem::remove("nouns.lua");
+    std::vector<WorldLine> own;
+    LuaHost broken;
+    startWorld(broken, own);
+    EXPECT_FALSE(linesOfKind(own, Error).empty());
+    EXPECT_EQ(broken.LuaValueText("player.parent.uid .. type (parse) .. type (save) .. type (PARSE_ERROR [1])"),
+              "worldfunctionfunctionstring");
+    own.clear();
+    broken.RunLua("parse ('look')");
+    EXPECT_EQ(linesOfKind(own, Error).size(), 1u);
+}
+
+TEST_F(ScriptsTest, DefaultMessagesCoverEveryKind)
+{
+    for (int kind = 1; kind <= 9; ++kind)
+        EXPECT_NE(text("PARSE_ERROR [" + std::to_string(kind) + "]"), "") << kind;
+    EXPECT_FALSE(host.LuaValueExists("PARSE_ERROR [10]"));
+    // Where the word is the point of the message, every line names it.
+    for (const char *kind : {"2", "5"})
+        EXPECT_EQ(text(std::string("(string.gsub (PARSE_ERROR [") + kind + "] .. '\\n', '[^\\n]*%%s[^\\n]*\\n', ''))"),
+                  "")
+            << kind;
+}
+
+} // namespace

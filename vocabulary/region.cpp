@@ -1,0 +1,127 @@
+#include "vocabulary/region.h"
+
+#include "shell/text.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+const QByteArray OpenMarker = "-- vocabulary";
+const QByteArray CloseMarker = "-- /vocabulary";
+
+// Index of the closing marker of the region opened at `open`: the first one
+// after the header and footer lines, or -1.
+qsizetype closingMarker(const Lines &lines, qsizetype open)
+{
+    for (qsizetype i = open + 3; i < lines.size(); ++i)
+        if (lines[i] == CloseMarker)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+WordRow splitWords(const QByteArray &line)
+{
+    WordRow words;
+    const char *const begin = line.constData(), *const end = begin + line.size();
+    for (const char *p = begin; p < end;) {
+        while (p < end && *p == ' ')
+            ++p;
+        const char *const start = p;
+        while (p < end && *p != ' ')
+            ++p;
+        if (p > start)
+            words.append(QByteArray(start, p - start));
+    }
+    return words;
+}
+
+RegionRead readRegion(const Lines &lines)
+{
+    RegionRead result;
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        if (lines[i] != OpenMarker) {
+            ++i;
+            continue;
+        }
+        // Each region read starts again at row 0.
+        result.rows.clear();
+        const qsizetype close = closingMarker(lines, i);
+        const qsizetype end = close < 0 ? lines.size() - 1 : close - 1;
+        for (qsizetype line = i + 2; line < end; ++line)
+            result.rows.append(splitWords(lines[line]));
+        if (close < 0) {
+            result.error = RegionError::Unclosed;
+            return result;
+        }
+        i = close + 1;
+    }
+    return result;
+}
+
+RegionWrite writeRegion(Lines lines, const Lines &wordLines)
+{
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty())
+        return {{}, RegionError::Empty};
+
+    Lines out;
+    bool found = false;
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        out.append(lines[i]);
+        if (lines[i] != OpenMarker) {
+            ++i;
+            continue;
+        }
+        found = true;
+        const qsizetype close = closingMarker(lines, i);
+        if (close < 0)
+            return {{}, RegionError::Unclosed};
+        out.append(lines[i + 1]);     // header
+        out.append(wordLines);        // the grid's rows
+        out.append(lines[close - 1]); // footer
+        out.append(lines[close]);     // closing marker
+        i = close + 1;
+    }
+    if (!found)
+        return {{}, RegionError::NoRegion};
+    return {out, RegionError::None};
+}
+
+bool readFileLines(const QString &path, Lines *lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    *lines = splitLines(bytes);
+    return true;
+}
+
+bool writeFileLines(const QString &path, const Lines &lines)
+{
+    const QString fresh = path + QStringLiteral(".new");
+    QFile file(fresh);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = joinLinesCrLf(lines);
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (QFile::exists(path))
+        QFile::setPermissions(fresh, QFile::permissions(path));
+    // rename() replaces the old file in one step: readers see the old or the new one whole.
+    if (!written || file.error() != QFileDevice::NoError ||
+        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(fresh);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,212 @@
+#include "vocabulary/vocabulary.h"
+
+#include "shell/lua50.h"
+#include "shell/text.h"
+#include "vocabulary/region.h"
+#include "vocabulary/word_grid_view.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const Files[] = {"verbs.lua", "nouns.lua", "prepositions.lua"};
+const int LoadedColumns = 50;
+
+QString regionErrorText(RegionError error, const QString &file)
+{
+    switch (error) {
+    case RegionError::Unclosed:
+        return QStringLiteral("В файле %1 после строки \"-- vocabulary\" нет строки \"-- /vocabulary\".").arg(file);
+    case RegionError::Empty:
+        return QStringLiteral("Файл %1 пуст: записать словарь в него нельзя.").arg(file);
+    case RegionError::NoRegion:
+        return QStringLiteral("В файле %1 нет области \"-- vocabulary\": файл не записан, слова не потеряны.")
+            .arg(file);
+    case RegionError::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+TVocabularyWin::TVocabularyWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b(builder)
+{
+    setObjectName(QStringLiteral("VocabularyWin"));
+    setWindowTitle(QStringLiteral("Словарь"));
+
+    auto *body = new QWidget(this);
+    VocabularyTab = new QTabBar(body);
+    VocabularyTab->setObjectName(QStringLiteral("VocabularyTab"));
+    VocabularyTab->setAccessibleName(QStringLiteral("Вкладки словаря"));
+    for (const QString &caption : {QStringLiteral("Действия"), QStringLiteral("Имена"), QStringLiteral("Предлоги")})
+        VocabularyTab->addTab(caption);
+    VocabularyTab->setExpanding(false);
+
+    Search = new QLineEdit(QStringLiteral("Search"), body);
+    Search->setObjectName(QStringLiteral("Search"));
+    Search->setAccessibleName(QStringLiteral("Поиск слова в словаре"));
+
+    Accept = new QPushButton(QStringLiteral("Применить"), body);
+    Accept->setObjectName(QStringLiteral("Accept"));
+    Accept->setAccessibleName(QStringLiteral("Записать словарь в файл и загрузить"));
+    Accept->setEnabled(false);
+
+    Vocabulary = new WordGridView(body);
+
+    auto *strip = new QHBoxLayout;
+    strip->addWidget(VocabularyTab);
+    strip->addStretch();
+    strip->addWidget(Search);
+    strip->addWidget(Accept);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(strip);
+    layout->addWidget(Vocabulary);
+    setWidget(body);
+    setTabOrder(VocabularyTab, Search);
+    setTabOrder(Search, Accept);
+    setTabOrder(Accept, Vocabulary);
+    createPopupMenu();
+
+    errorBox_ = [this](const QString &text) { QMessageBox::critical(this, QStringLiteral("Ошибка"), text); };
+    connect(VocabularyTab, &QTabBar::currentChanged, this, [this] { VocabularyTabChange(); });
+    connect(Accept, &QPushButton::clicked, this, &TVocabularyWin::AcceptClick);
+    connect(Search, &QLineEdit::textChanged, this, [this] {
+        if (!settingSearch_)
+            SearchChange();
+    });
+    connect(Vocabulary, &WordGridView::edited, this, [this] { Accept->setEnabled(true); });
+    connect(Vocabulary, &WordGridView::keyWordEntered, this, &TVocabularyWin::showKeyWord);
+}
+
+void TVocabularyWin::createPopupMenu()
+{
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    PopupMenu->setAccessibleName(QStringLiteral("Меню таблицы слов"));
+    N1 = PopupMenu->addAction(QStringLiteral("Удалить"), this, &TVocabularyWin::N1Click);
+    N1->setObjectName(QStringLiteral("N1"));
+    PopupMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    N3 = PopupMenu->addAction(QStringLiteral("Применить"), this, &TVocabularyWin::N3Click);
+    N3->setObjectName(QStringLiteral("N3"));
+    Vocabulary->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Vocabulary, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu->popup(Vocabulary->viewport()->mapToGlobal(at)); });
+}
+
+void TVocabularyWin::FormShow()
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    VocabularyTabChange();
+}
+
+std::string TVocabularyWin::DraggedKeyWord() const
+{
+    return Vocabulary->DraggedKeyWord();
+}
+
+int TVocabularyWin::tabIndex() const
+{
+    return VocabularyTab->currentIndex();
+}
+
+QString TVocabularyWin::fileName() const
+{
+    return QString::fromLatin1(Files[std::max(0, tabIndex())]);
+}
+
+void TVocabularyWin::VocabularyTabChange()
+{
+    Vocabulary->endEditing();
+    Accept->setEnabled(false);
+    Vocabulary->setCurrentDirectly({0, 0});
+    const QString file = fileName();
+    Lines lines;
+    if (!readFileLines(file, &lines)) {
+        errorBox_(QStringLiteral("Не удалось прочитать файл %1.").arg(file));
+        return;
+    }
+    const RegionRead read = readRegion(lines);
+    Vocabulary->grid().load(read.rows, LoadedColumns);
+    Vocabulary->setCurrentDirectly({0, 0});
+    if (read.error != RegionError::None) {
+        errorBox_(regionErrorText(read.error, file));
+        return;
+    }
+    // Setting the search text runs the search, which selects row 0.
+    const QString keyWord = fromCp1251(Vocabulary->grid().cell(0, 0));
+    if (Search->text() == keyWord)
+        SearchChange();
+    else
+        Search->setText(keyWord);
+}
+
+void TVocabularyWin::AcceptClick()
+{
+    writeVocabulary();
+}
+
+void TVocabularyWin::N1Click()
+{
+    Vocabulary->deleteCurrentCell();
+}
+
+void TVocabularyWin::N3Click()
+{
+    writeVocabulary();
+}
+
+void TVocabularyWin::writeVocabulary()
+{
+    const QString file = fileName();
+    Lines lines;
+    if (!readFileLines(file, &lines)) {
+        errorBox_(QStringLiteral("Не удалось прочитать файл %1.").arg(file));
+        return;
+    }
+    const RegionWrite write = writeRegion(lines, Vocabulary->grid().wordLines());
+    if (write.error != RegionError::None) {
+        errorBox_(regionErrorText(write.error, file));
+        return;
+    }
+    if (!writeFileLines(file, write.lines)) {
+        errorBox_(QStringLiteral("Не удалось записать файл %1.").arg(file));
+        return;
+    }
+    runVocabulary(file);
+}
+
+void TVocabularyWin::runVocabulary(const QString &file)
+{
+    const std::string name = file.toStdString();
+    b.echoAndRun("dofile " + luaQuoted(name, '\''));
+    // The file's own test for conflicting words, reported in red.
+    b.echoAndRun(name.substr(0, name.size() - 4) + ":check()");
+}
+
+void TVocabularyWin::SearchChange()
+{
+    const int row = Vocabulary->grid().findRow(Search->text());
+    if (row < 0)
+        return;
+    Vocabulary->showFoundRow(row);
+    Search->setFocus();
+    Search->deselect();
+}
+
+void TVocabularyWin::showKeyWord(const QString &word)
+{
+    settingSearch_ = true;
+    Search->setText(word);
+    settingSearch_ = false;
+}

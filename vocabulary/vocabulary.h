@@ -1,0 +1,57 @@
+// The vocabulary window: the three word files and the grid that edits them.
+#pragma once
+
+#include "shell/builder.h"
+
+#include <QDockWidget>
+
+#include <functional>
+#include <string>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabBar;
+class WordGridView;
+
+class TVocabularyWin : public QDockWidget {
+    Q_OBJECT
+public:
+    TVocabularyWin(Builder &builder, QWidget *parent);
+
+    // The first showing loads the table; later showings do not.
+    void FormShow();
+    // The key word of the row from which the current drag started.
+    std::string DraggedKeyWord() const;
+    int tabIndex() const;
+
+    void VocabularyTabChange();
+    void AcceptClick();
+    void N1Click();
+    void N3Click();
+    void SearchChange();
+
+    // How an error reaches the author (a message box unless replaced).
+    void setErrorBox(std::function<void(const QString &)> show) { errorBox_ = std::move(show); }
+
+    QTabBar *VocabularyTab;
+    WordGridView *Vocabulary;
+    QPushButton *Accept;
+    QLineEdit *Search;
+    QMenu *PopupMenu;
+    QAction *N1, *N3;
+
+private:
+    void createPopupMenu();
+    QString fileName() const;
+    // Writes the grid into the current tab's file and runs it again.
+    void writeVocabulary();
+    void runVocabulary(const QString &file);
+    void showKeyWord(const QString &word);
+
+    Builder &b;
+    bool shown_ = false;
+    bool settingSearch_ = false;
+    std::function<void(const QString &)> errorBox_;
+};

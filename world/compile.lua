@@ -1,0 +1,368 @@
+-- Writes the stand-alone game to filename: one Lua file that holds the
+-- library, the vocabulary, every object of the world (names, ownership,
+-- references, data, methods, catchers, constructors), PARSE_ERROR, and
+-- start () as its last line. It needs nothing else on disk. The library's
+-- files are read from the current directory (the program folder) and written
+-- as Lua 5.1 text, so the game runs in talemill-player and under a stock
+-- lua5.1 in a terminal alike.
+
+-- The parts of the library, in the order startup.lua loads them. The
+-- default PARSE_ERROR of errors.lua is left out: the game gets the current one.
+local LIBRARY = {"object.lua", "serialize.lua", "game.lua", "parser.lua"}
+local VOCABULARY_FILES = {"verbs.lua", "nouns.lua", "prepositions.lua"}
+
+-- 5.0 text as 5.1 text ------------------------------------------------------
+
+-- The brackets of the fewest "=" that hold body as a 5.1 long string.
+local function level_brackets (body)
+  local eq = "="
+  while string.find (body, "]" .. eq .. "]", 1, true) or string.sub (body, -string.len (eq) - 1) == "]" .. eq do
+    eq = eq .. "="
+  end
+  return "[" .. eq .. "[", "]" .. eq .. "]"
+end
+
+-- The position just after the 5.0 long bracket that opens at i ("[[" nest
+-- in it), or nil when it never closes.
+local function long_bracket_end (s, i)
+  local depth, j = 1, i + 2
+  while true do
+    local b = string.find (s, "[][]", j)
+    if not b then return nil end
+    local two = string.sub (s, b, b + 1)
+    if two == "[[" then
+      depth, j = depth + 1, b + 2
+    elseif two == "]]" then
+      depth, j = depth - 1, b + 2
+      if depth == 0 then return j end
+    else
+      j = b + 1
+    end
+  end
+end
+
+-- The end of a quoted string that opens at i with quote q.
+local function quoted_end (s, i, q)
+  local j = i + 1
+  while true do
+    local b = string.find (s, "[\\\n" .. q .. "]", j)
+    if not b then return string.len (s) + 1 end
+    local c = string.sub (s, b, b)
+    if c == "\\" then j = b + 2 else return b + 1 end
+  end
+end
+
+-- Each scanner takes the text and the token's first position and returns
+-- the token's text as 5.1 reads it and the position after it.
+local function scan_name (s, i)
+  local _, e = string.find (s, "^[A-Za-z0-9_]*", i)
+  return string.sub (s, i, e), e + 1
+end
+
+-- 5.0 read "2do" as "2 do"; 5.1 wants the blank.
+local function scan_number (s, i)
+  local _, e = string.find (s, "^[0-9]*%.?[0-9]*", i)
+  local _, x = string.find (s, "^[eE][+-]?[0-9]+", e + 1)
+  e = x or e
+  local text = string.sub (s, i, e)
+  if string.find (s, "^[A-Za-z_]", e + 1) then text = text .. " " end
+  return text, e + 1
+end
+
+local function scan_long_string (s, i)
+  local e = long_bracket_end (s, i)
+  if not e then return string.sub (s, i), string.len (s) + 1 end
+  local body = string.sub (s, i + 2, e - 3)
+  if not string.find (body, "[[", 1, true) then return string.sub (s, i, e - 1), e end
+  local open, close = level_brackets (body)
+  return open .. body .. close, e
+end
+
+-- A 5.1 level bracket ("[==[") is copied as it is.
+local function scan_level_string (s, i)
+  local _, e = string.find (s, "^%[=*%[", i)
+  local close = "]" .. string.sub (s, i + 1, e - 1) .. "]"
+  local _, c = string.find (s, close, e + 1, true)
+  c = c or string.len (s)
+  return string.sub (s, i, c), c + 1
+end
+
+local function scan_comment (s, i)
+  if string.sub (s, i + 2, i + 3) == "[[" then
+    local e = long_bracket_end (s, i + 2)
+    if not e then return string.sub (s, i), string.len (s) + 1 end
+    local body = string.sub (s, i + 4, e - 3)
+    if not string.find (body, "[[", 1, true) then return string.sub (s, i, e - 1), e end
+    -- A nested long comment is left out; its line breaks stay, so line
+    -- numbers still match the source.
+    return " " .. string.gsub (body, "[^\n]", ""), e
+  end
+  local e = string.find (s, "\n", i, true) or string.len (s) + 1
+  local text = string.sub (s, i, e - 1)
+  -- "--[=[" starts a short comment in 5.0 and a long one in 5.1.
+  if string.find (text, "^%-%-%[=") then text = "-- " .. string.sub (text, 3) end
+  return text, e
+end
+
+local function scan_other (s, i)
+  local c = string.sub (s, i, i)
+  if c == "-" and string.sub (s, i + 1, i + 1) == "-" then return scan_comment (s, i) end
+  if c == "[" and string.sub (s, i + 1, i + 1) == "[" then return scan_long_string (s, i) end
+  if c == "[" and string.find (s, "^%[=+%[", i) then return scan_level_string (s, i) end
+  if c == "\"" or c == "'" then
+    local e = quoted_end (s, i, c)
+    return string.sub (s, i, e - 1), e
+  end
+  return c, i + 1
+end
+
+-- 5.0 source text as 5.1 text of the same meaning: nesting long strings get
+-- level brackets, nesting long comments are dropped, "--[=" comments and
+-- "2do" get a blank. Every other byte is copied.
+function lua51_text (s)
+  local out, i = {}, 1
+  while true do
+    local j = string.find (s, "[A-Za-z0-9_%-%[\"']", i)
+    if not j then
+      table.insert (out, string.sub (s, i))
+      return table.concat (out)
+    end
+    table.insert (out, string.sub (s, i, j - 1))
+    local c, piece = string.sub (s, j, j), nil
+    if string.find (c, "[A-Za-z_]") then
+      piece, i = scan_name (s, j)
+    elseif string.find (c, "[0-9]") then
+      piece, i = scan_number (s, j)
+    else
+      piece, i = scan_other (s, j)
+    end
+    table.insert (out, piece)
+  end
+end
+
+-- The parts of the game ---------------------------------------------------
+
+local function read_part (file)
+  local f = io.open (file, "rb")
+  if not f then error ("Компиляция: не найден файл библиотеки " .. file, 0) end
+  local text = f:read ("*a")
+  f:close ()
+  return text
+end
+
+-- Without a player the game plays in a terminal: plain styling functions,
+-- output turned from CP1251 into UTF-8, phrases read from standard input
+-- and turned back until its end.
+local TERMINAL = [[
+if setfontsize == nil then
+  -- The code points of CP1251 bytes 128 to 191; 192 to 255 are 1040 to 1103.
+  local UPPER = {1026, 1027, 8218, 1107, 8222, 8230, 8224, 8225, 8364, 8240, 1033, 8249, 1034, 1036, 1035, 1039,
+                 1106, 8216, 8217, 8220, 8221, 8226, 8211, 8212, 0, 8482, 1113, 8250, 1114, 1116, 1115, 1119,
+                 160, 1038, 1118, 1032, 164, 1168, 166, 167, 1025, 169, 1028, 171, 172, 173, 174, 1031,
+                 176, 177, 1030, 1110, 1169, 181, 182, 183, 1105, 8470, 1108, 187, 1112, 1029, 1109, 1111}
+  local to_utf8, to_cp1251 = {}, {}
+  local function utf8_char (code)
+    if code < 2048 then
+      return string.char (192 + math.floor (code / 64), 128 + math.fmod (code, 64))
+    end
+    return string.char (224 + math.floor (code / 4096), 128 + math.fmod (math.floor (code / 64), 64),
+                        128 + math.fmod (code, 64))
+  end
+  for byte = 128, 255 do
+    local code = UPPER [byte - 127] or byte + 848
+    if code > 0 then
+      local c, u = string.char (byte), utf8_char (code)
+      to_utf8 [c] = u
+      to_cp1251 [u] = c
+    end
+  end
+  local function from_cp1251 (text)
+    return (string.gsub (text, "[\128-\255]", to_utf8))
+  end
+  local function to_game (text)
+    return (string.gsub (text, "[\192-\247][\128-\191]*", function (u) return to_cp1251 [u] or "?" end))
+  end
+  local errors = 0
+  local function piece (v)
+    local kind = type (v)
+    if kind == "string" or kind == "number" or kind == "boolean" then return tostring (v) end
+    return kind
+  end
+  function print (...)
+    local pieces = {}
+    for i = 1, select ("#", ...) do pieces [i] = piece ((select (i, ...))) end
+    io.write (from_cp1251 (table.concat (pieces, "\t")), "\n")
+  end
+  function error_print (text)
+    errors = errors + 1
+    if type (text) ~= "string" and type (text) ~= "number" then text = "" end
+    io.write (from_cp1251 (tostring (text)), "\n")
+  end
+  _ALERT = error_print
+  function update_items () end
+  function setfontsize () end
+  function setfontcolor () end
+  function setfontbold () end
+  function setfontitalic () end
+  function setfontunderline () end
+  function setcenteralign () end
+  function setrightalign () end
+  -- Reads phrases until the end of input; exits with 1 when the game raised an error.
+  function play_in_terminal ()
+    while true do
+      io.stderr:write ("> ")
+      local line = io.read ()
+      if line == nil then break end
+      line = string.gsub (line, "\r$", "")
+      if string.find (line, "[^ \t]") then parse (to_game (line)) end
+    end
+    io.stderr:write ("\n")
+    if errors > 0 then os.exit (1) end
+  end
+end
+]]
+
+local START = [[
+if play_in_terminal then
+  local start_game = start
+  function start ()
+    start_game ()
+    play_in_terminal ()
+  end
+end
+start ()
+]]
+
+local function add_part (lines, title, text)
+  table.insert (lines, "-- " .. title)
+  table.insert (lines, "do")
+  table.insert (lines, lua51_text (text))
+  table.insert (lines, "end")
+end
+
+-- The compiled game checked its vocabulary in the builder; the game only
+-- looks words up.
+local NO_CHECK = "function VOCABULARY:check () end"
+
+-- The objects --------------------------------------------------------------
+
+local function object_name (o)
+  if type (o.name) == "string" then return o.name end
+  return ""
+end
+
+-- One line that makes o: world is made alone, the rest by their owners.
+local function creation_line (o)
+  if o == world then return "world = new_object (\"world\", " .. lua_quote (object_name (o)) .. ")" end
+  local line = object_expression (o.parent) .. ":create (" .. lua_quote (o.uid) .. ", " ..
+               lua_quote (object_name (o)) .. ")"
+  if is_lua_name (o.uid) then line = o.uid .. " = " .. line end
+  return line
+end
+
+-- The objects of the game: world and what it owns, those its global names.
+local function game_objects ()
+  local objects, in_game = {}, {}
+  local tree = owned_tree (world)
+  for i = 1, table.getn (tree) do
+    local o = tree [i]
+    if object_expression (o) and (o == world or in_game [o.parent]) then
+      table.insert (objects, o)
+      in_game [o] = true
+    else
+      error_print ("Компиляция: объект " .. tostring (o.uid) .. " не записан: его имя занято другим значением")
+    end
+  end
+  return objects, in_game
+end
+
+-- items of every holder of a reference, in order, and the holders of each
+-- referenced object.
+local function reference_lines (lines, objects, in_game)
+  local holders = {}
+  for i = 1, table.getn (objects) do
+    local h, entries, referenced = objects [i], {}, false
+    for j = 1, h:count () do
+      local x = h.items [j]
+      if in_game [x] then
+        table.insert (entries, object_expression (x))
+        if x.parent ~= h then
+          referenced = true
+          if not holders [x] then
+            holders [x] = {}
+            table.insert (holders, x)
+          end
+          table.insert (holders [x], "[" .. object_expression (h) .. "] = true")
+        end
+      end
+    end
+    if referenced then
+      table.insert (lines, object_expression (h) .. ".items = {" .. table.concat (entries, ", ") .. "}")
+    end
+  end
+  for i = 1, table.getn (holders) do
+    local x = holders [i]
+    table.insert (lines, object_expression (x) .. ".parents = {" .. table.concat (holders [x], ", ") .. "}")
+  end
+end
+
+-- The methods, catcher and constructor of o from its ide_data, as the
+-- method editor defines them. A source that does not compile is reported
+-- and left out.
+local function method_lines (lines, o)
+  if type (o.ide_data) ~= "table" then return end
+  local keys = {}
+  for key, source in pairs (o.ide_data) do
+    if type (key) == "string" and (type (source) == "string" or type (source) == "number") then
+      table.insert (keys, key)
+    end
+  end
+  table.sort (keys)
+  for i = 1, table.getn (keys) do
+    local text = method_text (o.uid, keys [i], o.ide_data [keys [i]])
+    local chunk, message = loadstring (text)
+    if chunk then
+      table.insert (lines, lua51_text (text))
+    else
+      error_print ("Компиляция: объект " .. tostring (o.uid) .. ", свойство " .. keys [i] .. ": " ..
+                   tostring (message))
+    end
+  end
+end
+
+local function world_lines (lines)
+  local objects, in_game = game_objects ()
+  table.insert (lines, "-- The world")
+  for i = 1, table.getn (objects) do table.insert (lines, creation_line (objects [i])) end
+  reference_lines (lines, objects, in_game)
+  local w = new_writer (function (o) return in_game [o] end)
+  write_data (w, objects)
+  write_value (w, "PARSE_ERROR", PARSE_ERROR)
+  for i = 1, table.getn (w.lines) do table.insert (lines, w.lines [i]) end
+  for i = 1, table.getn (objects) do method_lines (lines, objects [i]) end
+end
+
+-- The whole game ------------------------------------------------------------
+
+local function game_lines ()
+  local lines = {"-- A Talemill game: run it in talemill-player, or in a terminal with lua5.1 " ..
+                 string.gsub (filename, "^.*[/\\]", "")}
+  table.insert (lines, TERMINAL)
+  for i = 1, table.getn (LIBRARY) do add_part (lines, LIBRARY [i], read_part (LIBRARY [i])) end
+  table.insert (lines, NO_CHECK)
+  for i = 1, table.getn (VOCABULARY_FILES) do
+    add_part (lines, VOCABULARY_FILES [i], read_part (VOCABULARY_FILES [i]))
+  end
+  world_lines (lines)
+  table.insert (lines, START)
+  return lines
+end
+
+-- Every line break of the text becomes CR LF.
+local function crlf_lines (lines)
+  local text = string.gsub (table.concat (lines, "\n"), "\r\n?", "\n")
+  text = string.gsub (text, "\n+$", "")
+  return {(string.gsub (text, "\n", "\r\n"))}
+end
+
+write_lines (filename, crlf_lines (game_lines ()), "wb")

@@ -1,0 +1,394 @@
+-- The object model. Every world object is a table in the global named by its
+-- uid; all of them share one metatable, object_methods, that holds the
+-- methods below. An object's own methods (one per verb, the constructor) are
+-- fields of its table and hide these.
+
+-- Kept across reruns, so that startup.lua still knows the objects of a
+-- previous world by their metatable.
+object_methods = object_methods or {}
+object_methods.__index = object_methods
+
+-- Every object ever created, by uid: load (file) revives removed objects from it.
+object_registry = object_registry or {}
+
+function is_object (x)
+  return type (x) == "table" and getmetatable (x) == object_methods
+end
+
+-- Helpers on item lists -------------------------------------------------
+
+local function index_of (list, x)
+  if type (list) ~= "table" then return nil end
+  for i = 1, table.getn (list) do
+    if list [i] == x then return i end
+  end
+  return nil
+end
+
+-- Removes every entry x from the list.
+local function drop (list, x)
+  if type (list) ~= "table" then return end
+  local i = 1
+  while i <= table.getn (list) do
+    if list [i] == x then table.remove (list, i) else i = i + 1 end
+  end
+end
+
+local function append (holder, x)
+  if type (holder.items) ~= "table" then holder.items = {} end
+  table.insert (holder.items, x)
+end
+
+-- Drops holder from x's set of holders; an empty set becomes nil.
+local function forget_holder (x, holder)
+  if type (x.parents) ~= "table" then return end
+  x.parents [holder] = nil
+  if next (x.parents) == nil then x.parents = nil end
+end
+
+-- Takes o out of its owner's items and out of every holder's.
+local function detach (o)
+  if is_object (o.parent) then drop (o.parent.items, o) end
+  if type (o.parents) == "table" then
+    for holder in pairs (o.parents) do
+      if is_object (holder) then drop (holder.items, o) end
+    end
+  end
+  o.parent = nil
+  o.parents = nil
+end
+
+-- Clears the global uid when it still holds o (it may hold a newer object).
+local function clear_global (o)
+  if o.uid ~= nil and _G [o.uid] == o then _G [o.uid] = nil end
+end
+
+-- Objects ---------------------------------------------------------------
+
+-- The first free global name base0 .. base999 (base1000 when all are taken).
+function free_uid (base)
+  for i = 0, 999 do
+    if _G [base .. i] == nil then return base .. i end
+  end
+  return base .. "1000"
+end
+
+-- A new object without owner in the global uid. An object that held that
+-- global before is removed (with its owned subtree), so one uid never names
+-- two live objects; keeper, the object about to own the new one, must not
+-- be that object nor lie inside it.
+function new_object (uid, name, keeper)
+  if type (uid) ~= "string" or uid == "" then
+    error ("Имя объекта должно быть непустой строкой", 3)
+  end
+  local old = _G [uid]
+  if is_object (old) then
+    if keeper and (old == keeper or keeper:belongto (old)) then
+      error ("Объект " .. uid .. " не может создать объект со своим именем или именем своего владельца", 3)
+    end
+    old:remove ()
+  end
+  local o = setmetatable ({uid = uid, name = name or "", data = {}}, object_methods)
+  _G [uid] = o
+  object_registry [uid] = o
+  return o
+end
+
+function object_methods:create (uid, name)
+  local o = new_object (uid, name, self)
+  o.parent = self
+  append (self, o)
+  return o
+end
+
+-- add (x): x becomes a reference in items (its owner stays); add (f): f
+-- becomes the catcher.
+function object_methods:add (x)
+  if type (x) == "function" then
+    self.hooks = x
+    return
+  end
+  if not is_object (x) or x == self or self:contains (x) then return end
+  append (self, x)
+  if x.parent ~= self then
+    if type (x.parents) ~= "table" then x.parents = {} end
+    x.parents [self] = true
+  end
+end
+
+-- remove (): the object leaves its owner and every holder, and its owned
+-- subtree is removed with it, their globals cleared. remove (x): x leaves
+-- items; when self owned x, x is left without owner.
+function object_methods:remove (...)
+  if arg.n > 0 then
+    local x = arg [1]
+    if is_object (x) then
+      drop (self.items, x)
+      if x.parent == self then x.parent = nil end
+      forget_holder (x, self)
+    end
+    return
+  end
+  detach (self)
+  local held = self.items
+  self.items = nil
+  if type (held) ~= "table" then return end
+  for i = 1, table.getn (held) do
+    local x = held [i]
+    if is_object (x) then
+      if x.parent == self then
+        x:remove ()
+        clear_global (x)
+      else
+        forget_holder (x, self)
+      end
+    end
+  end
+end
+
+-- t becomes the owner; the object leaves its old owner and every holder.
+-- A move into the object itself or its own subtree would cut it off the
+-- world, so it is refused.
+function object_methods:moveto (t)
+  if not is_object (t) then
+    error ("moveto: новый владелец объекта " .. tostring (self.uid) .. " не объект", 2)
+  end
+  if t == self or t:belongto (self) then
+    error ("Объект " .. tostring (self.uid) .. " нельзя переместить в " .. tostring (t.uid) ..
+           ": он сам владеет им", 2)
+  end
+  detach (self)
+  self.parent = t
+  append (t, self)
+end
+
+function object_methods:contains (x)
+  return index_of (self.items, x) ~= nil
+end
+
+-- x is the owner, the owner's owner, and so on.
+function object_methods:belongto (x)
+  local seen = {}
+  local p = self.parent
+  while is_object (p) and not seen [p] do
+    if p == x then return true end
+    seen [p] = true
+    p = p.parent
+  end
+  return false
+end
+
+function object_methods:count ()
+  if type (self.items) ~= "table" then return 0 end
+  return table.getn (self.items)
+end
+
+function object_methods:constructor ()
+end
+
+-- Global clone (t): a deep copy; cycles stay cycles, world objects are shared.
+local function copy_value (v, copies)
+  if type (v) ~= "table" or is_object (v) then return v end
+  if copies [v] then return copies [v] end
+  local c = {}
+  copies [v] = c
+  for key, value in pairs (v) do
+    c [copy_value (key, copies)] = copy_value (value, copies)
+  end
+  return setmetatable (c, getmetatable (v))
+end
+
+function clone (t)
+  return copy_value (t, {})
+end
+
+-- Cloning objects -------------------------------------------------------
+
+-- The entries of s's items, taken before anything is created, so that a
+-- clone made inside s's own subtree is not copied again. An owned entry
+-- carries the snapshot of its own items; a reference carries none.
+local function snapshot (s, seen)
+  seen [s] = true
+  local entries = {}
+  local items = s.items
+  if type (items) ~= "table" then return entries end
+  for i = 1, table.getn (items) do
+    local x = items [i]
+    if is_object (x) then
+      if x.parent == s and not seen [x] then
+        table.insert (entries, {object = x, items = snapshot (x, seen)})
+      else
+        table.insert (entries, {object = x})
+      end
+    end
+  end
+  return entries
+end
+
+-- The fields that tie an object into the tree are not copied.
+local tree_fields = {uid = true, name = true, parent = true, items = true, parents = true}
+
+local function build_clone (target, s, uid, entries)
+  local c = target:create (uid, s.name)
+  for key, value in pairs (s) do
+    if not tree_fields [key] then c [key] = clone (value) end
+  end
+  for i = 1, table.getn (entries) do
+    local e = entries [i]
+    if e.items then
+      build_clone (c, e.object, free_uid (e.object.uid), e.items)
+    else
+      c:add (e.object)
+    end
+  end
+  return c
+end
+
+-- target:clone (s, uid): a deep copy of s named uid, owned by target. Its
+-- owned children are cloned under generated names, its references shared.
+function object_methods:clone (s, uid)
+  if not is_object (s) then
+    error ("clone: копируемое значение не объект", 2)
+  end
+  return build_clone (self, s, uid, snapshot (s, {}))
+end
+
+-- Checking the world ----------------------------------------------------
+
+-- Every object that a global holds or that can be reached from one, sorted
+-- by uid so that repairs happen in a fixed order.
+function all_objects ()
+  local found, list = {}, {}
+  local function visit (o)
+    if not is_object (o) or found [o] then return end
+    found [o] = true
+    table.insert (list, o)
+    visit (o.parent)
+    if type (o.items) == "table" then
+      for i = 1, table.getn (o.items) do visit (o.items [i]) end
+    end
+    if type (o.parents) == "table" then
+      for holder in pairs (o.parents) do visit (holder) end
+    end
+  end
+  for _, v in pairs (_G) do visit (v) end
+  table.sort (list, function (a, b) return tostring (a.uid) < tostring (b.uid) end)
+  return list
+end
+
+-- The first object met twice on the chain of owners from o, or nil.
+local function cycle_on_chain (o)
+  local seen = {}
+  local p = o
+  while is_object (p) do
+    if seen [p] then return p end
+    seen [p] = true
+    p = p.parent
+  end
+  return nil
+end
+
+local function report (text)
+  print ("check: " .. text)
+end
+
+local function break_cycles (root, objects)
+  if root.parent ~= nil then
+    detach (root)
+    report (tostring (root.uid) .. " больше никому не принадлежит")
+  end
+  for i = 1, table.getn (objects) do
+    local p = cycle_on_chain (objects [i])
+    if p then
+      detach (p)
+      p.parent = root
+      append (root, p)
+      report ("цикл владения разорван: " .. tostring (p.uid) .. " перенесён в " .. tostring (root.uid))
+    end
+  end
+end
+
+-- True when x stands in h's items rightly: h owns it or holds it by reference.
+local function rightly_held (h, x)
+  return x.parent == h or (type (x.parents) == "table" and x.parents [h] == true)
+end
+
+-- Items that disagree with parent: a missing owned entry is appended; an
+-- entry that is neither owned nor a marked reference, or doubled, is dropped.
+local function mend_items (objects)
+  for i = 1, table.getn (objects) do
+    local h = objects [i]
+    if h.items ~= nil and type (h.items) ~= "table" then
+      h.items = nil
+      report ("список items объекта " .. tostring (h.uid) .. " не таблица и убран")
+    end
+    local seen, j = {}, 1
+    while type (h.items) == "table" and j <= table.getn (h.items) do
+      local x = h.items [j]
+      if not is_object (x) or seen [x] or not rightly_held (h, x) then
+        table.remove (h.items, j)
+        report ("из items объекта " .. tostring (h.uid) .. " убрана запись, которая ему не принадлежит")
+      else
+        seen [x] = true
+        j = j + 1
+      end
+    end
+  end
+  for i = 1, table.getn (objects) do
+    local o = objects [i]
+    if is_object (o.parent) and not o.parent:contains (o) then
+      append (o.parent, o)
+      report (tostring (o.uid) .. " добавлен в items своего владельца " .. tostring (o.parent.uid))
+    end
+    if type (o.parents) == "table" then
+      for holder in pairs (o.parents) do
+        if holder == o.parent or not is_object (holder) or not holder:contains (o) then
+          forget_holder (o, holder)
+          report ("у " .. tostring (o.uid) .. " убрана ссылка, которой нет в items")
+        end
+      end
+    end
+  end
+end
+
+-- world:check (): breaks every ownership cycle (an object of it moves to
+-- the root) and mends items that disagree with parent. Silent when sound.
+function object_methods:check ()
+  local objects = all_objects ()
+  break_cycles (self, objects)
+  mend_items (objects)
+end
+
+-- Methods from ide_data -------------------------------------------------
+
+-- The text the method editor runs for one property of the object uid.
+function method_text (uid, key, source)
+  if key == "constructor" then
+    return "function " .. uid .. ":constructor ()\n" .. source .. "\nend"
+  end
+  if key == "hooks" then
+    return uid .. ".hooks = nil; " .. uid .. ":add (function (event)\n" .. source .. "\nend)"
+  end
+  return "function " .. uid .. ":" .. key .. "(event)\n" .. source .. "\nend"
+end
+
+-- Compiles every source of o.ide_data into o. A source that fails is
+-- reported with error_print; the others are still built.
+function build_methods (o)
+  if type (o.ide_data) ~= "table" then return end
+  local keys = {}
+  for key, source in pairs (o.ide_data) do
+    local kind = type (source)
+    if type (key) == "string" and (kind == "string" or kind == "number") then table.insert (keys, key) end
+  end
+  table.sort (keys)
+  for i = 1, table.getn (keys) do
+    local key = keys [i]
+    local chunk, message = loadstring (method_text (o.uid, key, o.ide_data [key]))
+    local ok = chunk ~= nil
+    if ok then ok, message = pcall (chunk) end
+    if not ok then
+      error_print ("Объект " .. tostring (o.uid) .. ", свойство " .. key .. ": " .. tostring (message))
+    end
+  end
+end

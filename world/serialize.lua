@@ -1,0 +1,161 @@
+-- Lua text that restores values exactly: the data of objects, PARSE_ERROR,
+-- the game state. Strings are quoted with every bracket, quote, backslash and
+-- control byte escaped, so the text reads back the same inside any long
+-- bracket and under both the 5.0 and the 5.1 lexer. Tables are written in
+-- place the first time they are met; a table met again (shared, or a cycle)
+-- is assigned after the statement through the path where it was written.
+-- World objects are written by their uid. Functions, userdata and tables
+-- used as keys cannot be written and are left out.
+
+local reserved = {}
+for _, word in ipairs {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
+                       "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"} do
+  reserved [word] = true
+end
+
+function is_lua_name (s)
+  return type (s) == "string" and string.find (s, "^[A-Za-z_][A-Za-z0-9_]*$") ~= nil and not reserved [s]
+end
+
+local escapes = {["\""] = "\\\"", ["\\"] = "\\\\", ["\n"] = "\\n", ["\r"] = "\\r", ["\t"] = "\\t"}
+
+local function escape_byte (c)
+  return escapes [c] or string.format ("\\%03d", string.byte (c))
+end
+
+function lua_quote (s)
+  return "\"" .. string.gsub (s, "[%c\"\\%[%]]", escape_byte) .. "\""
+end
+
+function lua_number (n)
+  if n ~= n then return "0/0" end
+  if n == 1/0 then return "1/0" end
+  if n == -1/0 then return "-1/0" end
+  local text = string.format ("%.14g", n)
+  if tonumber (text) ~= n then text = string.format ("%.17g", n) end
+  return text
+end
+
+-- The expression that names object o: its global, when that holds o.
+function object_expression (o)
+  if not is_object (o) or _G [o.uid] ~= o then return nil end
+  if is_lua_name (o.uid) then return o.uid end
+  return "_G [" .. lua_quote (o.uid) .. "]"
+end
+
+-- A writer collects lines; accepts (o) says whether object o may be written
+-- as a reference (nil: any object that its global holds).
+function new_writer (accepts)
+  return {lines = {}, seen = {}, later = {}, accepts = accepts or function () return true end}
+end
+
+-- The literal of a scalar or an object, or nil when v is none of those.
+local function scalar (w, v)
+  local kind = type (v)
+  if kind == "string" then return lua_quote (v) end
+  if kind == "number" then return lua_number (v) end
+  if kind == "boolean" then return tostring (v) end
+  if is_object (v) and w.accepts (v) then return object_expression (v) end
+  return nil
+end
+
+-- Key text in a constructor and the path suffix that reaches it.
+local function key_parts (w, k)
+  if is_lua_name (k) then return k, "." .. k end
+  if type (k) == "table" and not is_object (k) then return nil end
+  local text = scalar (w, k)
+  if text == nil or text == "0/0" then return nil end
+  return "[" .. text .. "]", " [" .. text .. "]"
+end
+
+-- Keys in a fixed order: numbers, then strings, then the rest by text.
+local key_order = {number = 1, string = 2, boolean = 3}
+local function sorted_keys (t)
+  local keys = {}
+  for k in pairs (t) do table.insert (keys, k) end
+  table.sort (keys, function (a, b)
+    local ra, rb = key_order [type (a)] or 4, key_order [type (b)] or 4
+    if ra ~= rb then return ra < rb end
+    if ra <= 2 then return a < b end
+    return tostring (a) < tostring (b)
+  end)
+  return keys
+end
+
+-- Appends the lines of v, the first starting with prefix and the last ending
+-- with suffix; false when v cannot be written in place.
+local function emit (w, v, path, indent, prefix, suffix)
+  local text = scalar (w, v)
+  if text then
+    table.insert (w.lines, indent .. prefix .. text .. suffix)
+    return true
+  end
+  if type (v) ~= "table" or is_object (v) then return false end
+  if w.seen [v] then
+    table.insert (w.later, path .. " = " .. w.seen [v])
+    return false
+  end
+  w.seen [v] = path
+  local keys = sorted_keys (v)
+  if table.getn (keys) == 0 then
+    table.insert (w.lines, indent .. prefix .. "{}" .. suffix)
+    return true
+  end
+  table.insert (w.lines, indent .. prefix .. "{")
+  for i = 1, table.getn (keys) do
+    local key_text, key_path = key_parts (w, keys [i])
+    if key_text then
+      emit (w, v [keys [i]], path .. key_path, indent .. "  ", key_text .. " = ", ",")
+    end
+  end
+  table.insert (w.lines, indent .. "}" .. suffix)
+  return true
+end
+
+-- One statement "target = v", then the assignments of the tables met again.
+function write_value (w, target, v)
+  if v == nil then
+    table.insert (w.lines, target .. " = nil")
+  elseif not emit (w, v, target, "", target .. " = ", "") and type (v) ~= "table" then
+    table.insert (w.lines, "-- " .. target .. ": " .. type (v) .. " не сохраняется")
+  end
+  for i = 1, table.getn (w.later) do table.insert (w.lines, w.later [i]) end
+  w.later = {}
+end
+
+-- o and every object it owns, owners first, in the order of items.
+function owned_tree (o)
+  local list, seen = {}, {}
+  local function visit (x)
+    seen [x] = true
+    table.insert (list, x)
+    if type (x.items) ~= "table" then return end
+    for i = 1, table.getn (x.items) do
+      local child = x.items [i]
+      if is_object (child) and child.parent == x and not seen [child] then visit (child) end
+    end
+  end
+  visit (o)
+  return list
+end
+
+-- The data statements of the given objects.
+function write_data (w, objects)
+  for i = 1, table.getn (objects) do
+    local expression = object_expression (objects [i])
+    if expression then write_value (w, expression .. ".data", objects [i].data) end
+  end
+end
+
+-- Writes the lines to a file, each followed by CR LF; mode "ab" appends.
+function write_lines (file, lines, mode)
+  local f = assert (io.open (file, mode))
+  for i = 1, table.getn (lines) do f:write (lines [i], "\r\n") end
+  f:close ()
+end
+
+-- The writer's lines as one text, each line followed by CR LF.
+function lines_text (lines)
+  if table.getn (lines) == 0 then return "" end
+  return table.concat (lines, "\r\n") .. "\r\n"
+end
