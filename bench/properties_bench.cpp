@@ -8,8 +8,8 @@
 #include "shell/main.h"
 
 #include <QApplication>
-#include <QTextBlock>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 
 #include <lua.hpp>
 

@@ -14,7 +14,8 @@
 
 #include <malloc.h>
 
-namespace {
+namespace
+{
 
 const int Rows = 5000, WordsPerLine = 10, GridColumns = 50;
 
@@ -40,7 +41,9 @@ const QString &vocabularyFile()
                 line += ' ' + word(r, c);
             lines.append(line);
         }
-        lines << "]]" << "-- /vocabulary" << "verbs:build ()";
+        lines << "]]"
+              << "-- /vocabulary"
+              << "verbs:build ()";
         const QString file = folder().filePath(QStringLiteral("verbs.lua"));
         writeFileLines(file, lines);
         return file;
@@ -56,7 +59,7 @@ void BM_VocabularyLoadAndWrite(benchmark::State &state)
         WordGridModel grid;
         Lines lines;
         readFileLines(file, &lines);
-        grid.load(readRegion(lines).rows, GridColumns);
+        grid.load(readRegion(lines).wordLines, GridColumns);
         Lines again;
         readFileLines(file, &again);
         const RegionWrite write = writeRegion(again, grid.wordLines());
@@ -96,12 +99,12 @@ size_t modelBytes()
     const size_t before = heapInUse();
     auto *grid = new WordGridModel;
     {
-        QList<WordRow> rows;
+        Lines rows;
         for (int r = 0; r < Rows; ++r) {
             WordRow row;
             for (int c = 0; c < GridColumns; ++c)
                 row.append(word(r, c));
-            rows.append(row);
+            rows.append(row.join(' '));
         }
         grid->load(rows, GridColumns);
     }
@@ -131,8 +134,8 @@ size_t widgetBytes()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int status = runBenchmarks(argc, argv, {{"vocabulary-io", "BM_VocabularyLoadAndWrite",
-                                                   "BM_PlainLinesReadAndWrite", 3}});
+    const int status =
+        runBenchmarks(argc, argv, {{"vocabulary-io", "BM_VocabularyLoadAndWrite", "BM_PlainLinesReadAndWrite", 3}});
     widgetBytes(); // the first table widget also allocates Qt's shared state
     const double model = double(modelBytes()), widget = double(widgetBytes());
     std::printf("grid memory: model %.1f MB, widget items %.1f MB\n", model / 1e6, widget / 1e6);

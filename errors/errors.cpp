@@ -13,7 +13,8 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
-namespace {
+namespace
+{
 
 const int ListWidth = 279;
 

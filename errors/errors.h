@@ -13,7 +13,8 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class TErrorsWin : public QDockWidget {
+class TErrorsWin : public QDockWidget
+{
     Q_OBJECT
 public:
     TErrorsWin(Builder &builder, QWidget *parent);

@@ -42,16 +42,34 @@ const QIcon &imageIcon(int image)
     return image == OwnedNode ? owned : reference;
 }
 
+// A node keeps its image index itself and draws its icon from it, so a
+// rebuild of a large world allocates no per-node icon or role data.
+class ObjectNode : public QTreeWidgetItem {
+public:
+    ObjectNode(const QString &caption, int image) : QTreeWidgetItem(QStringList(caption)), image(image) {}
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == ImageRole)
+            return image;
+        if (column == 0 && role == Qt::DecorationRole)
+            return imageIcon(image);
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setImage(int index)
+    {
+        image = index;
+        emitDataChanged();
+    }
+
+private:
+    int image;
+};
+
 void setNodeImage(QTreeWidgetItem *node, int image)
 {
-    node->setData(0, ImageRole, image);
-    node->setIcon(0, imageIcon(image));
+    static_cast<ObjectNode *>(node)->setImage(image);
 }
 
-QTreeWidgetItem *newNode(const std::string &caption, int image)
-{
-    return newObjectNode(caption, image);
-}
 
 // Builds the nodes of the walk detached from the view; children are added
 // to their parent in one call when the parent is left.
@@ -61,7 +79,7 @@ public:
 
     void child(const std::string &caption, bool owned) override
     {
-        stack.back().children.append(newNode(caption, owned ? OwnedNode : ReferenceNode));
+        stack.back().children.append(newObjectNode(caption, owned ? OwnedNode : ReferenceNode));
     }
     void enter() override { stack.push_back({stack.back().children.back(), {}}); }
     void leave() override
@@ -96,12 +114,11 @@ int nodeImage(const QTreeWidgetItem *node)
 // "world" and "player" can never be renamed.
 QTreeWidgetItem *newObjectNode(const std::string &caption, int image)
 {
-    auto *node = new QTreeWidgetItem(QStringList(fromCp1251(caption)));
+    auto *node = new ObjectNode(fromCp1251(caption), image);
     Qt::ItemFlags flags = node->flags() | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (caption != "world" && caption != "player")
         flags |= Qt::ItemIsEditable;
     node->setFlags(flags);
-    setNodeImage(node, image);
     return node;
 }
 
@@ -220,7 +237,7 @@ void TItemsWin::RefreshWorld(const std::string &name)
     b.ConsoleWrite("world:check()", Command);
     b.RunLua("world:check()");
     Items->clear();
-    QTreeWidgetItem *world = newNode("world", OwnedNode);
+    QTreeWidgetItem *world = newObjectNode("world", OwnedNode);
     NodeBuilder nodes(world);
     walkObjectTree(b.host.state(), "world", nodes);
     nodes.finish();

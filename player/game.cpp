@@ -4,7 +4,8 @@
 
 #include <lua.hpp>
 
-namespace {
+namespace
+{
 
 // The game's style, the upvalue of every styling function.
 TextStyle &styleOf(lua_State *L)
@@ -89,14 +90,14 @@ PlayerGame::PlayerGame(OutputFn output) : output_(std::move(output))
 
 void PlayerGame::registerStyling()
 {
-    static const luaL_Reg functions[] = {
-        {"setfontsize", setFontSize},           {"setfontcolor", setFontColor},     {"setfontbold", setFontBold},
-        {"setfontitalic", setFontItalic},       {"setfontunderline", setFontUnderline},
-        {"setcenteralign", setCenterAlign},     {"setrightalign", setRightAlign},   {nullptr, nullptr}};
+    static const luaL_Reg functions[] = {{"setfontsize", setFontSize},           {"setfontcolor", setFontColor},
+                                         {"setfontbold", setFontBold},           {"setfontitalic", setFontItalic},
+                                         {"setfontunderline", setFontUnderline}, {"setcenteralign", setCenterAlign},
+                                         {"setrightalign", setRightAlign},       {nullptr, nullptr}};
     lua_State *L = host_.state();
     for (const luaL_Reg *f = functions; f->name; ++f) {
-        lua_pushlightuserdata(L, &style_);   // style
-        lua_pushcclosure(L, f->func, 1);     // function
+        lua_pushlightuserdata(L, &style_); // style
+        lua_pushcclosure(L, f->func, 1);   // function
         lua_setfield(L, LUA_GLOBALSINDEX, f->name);
     }
 }

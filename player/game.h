@@ -22,7 +22,8 @@ struct OutputLine {
     TextStyle style;
 };
 
-class PlayerGame {
+class PlayerGame
+{
 public:
     using OutputFn = std::function<void(const OutputLine &line)>;
 

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-class InputHistory {
+class InputHistory
+{
 public:
     // Remembers a sent line (not a blank one, nor a repeat of the last) and
     // goes back to the end, past the newest line.

@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
 {
     if (argc == 4 && std::strcmp(argv[1], "--transcript") == 0)
         return runTranscript(argv[2], argv[3]);
-    QApplication app(argc, argv);
+    PlayerApplication app(argc, argv);
     TPlayerWin window;
     window.show();
     if (argc > 1)

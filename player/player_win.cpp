@@ -8,9 +8,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <exception>
 
 TPlayerWin::TPlayerWin()
 {
@@ -159,6 +162,16 @@ void TPlayerWin::showEnd()
 {
     Output->moveCursor(QTextCursor::End);
     Output->ensureCursorVisible();
+}
+
+bool PlayerApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Talemill"), QString::fromLocal8Bit(error.what()));
+    }
+    return false;
 }
 
 QTextCharFormat outputCharFormat(const OutputLine &line)

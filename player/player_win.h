@@ -5,6 +5,7 @@
 #include "player/game.h"
 #include "player/history.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QTextCharFormat>
 
@@ -14,7 +15,8 @@ class QAction;
 class QLineEdit;
 class QTextEdit;
 
-class TPlayerWin : public QMainWindow {
+class TPlayerWin : public QMainWindow
+{
     Q_OBJECT
 public:
     TPlayerWin();
@@ -48,6 +50,15 @@ private:
     std::unique_ptr<PlayerGame> game_;
     InputHistory history_;
     bool outputEmpty_ = true;
+};
+
+// The player's application: an exception that escapes an event is shown in
+// an error box and the game goes on.
+class PlayerApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override;
 };
 
 // The character format of an output line: an Error line is regular red, a

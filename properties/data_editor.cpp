@@ -4,7 +4,7 @@
 
 #include "objects/items_tree.h"
 #include "properties/data_tree.h"
-#include "properties/data_tree_view.h"
+#include "properties/data_tree_model.h"
 #include "shell/text.h"
 
 #include <QKeyEvent>
@@ -12,13 +12,13 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTreeWidget>
-
-#include <algorithm>
+#include <QTreeView>
 
 void TPropertiesWin::createDataPane(QWidget *pane)
 {
-    Data = new QTreeWidget(pane);
+    Data = new QTreeView(pane);
+    DataNodes = new DataTreeModel(this);
+    Data->setModel(DataNodes);
     Data->setObjectName(QStringLiteral("Data"));
     Data->setAccessibleName(QStringLiteral("Данные объекта"));
     Data->setHeaderHidden(true);
@@ -26,6 +26,7 @@ void TPropertiesWin::createDataPane(QWidget *pane)
     Data->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Data->setMouseTracking(true); // items light up under the mouse
     Data->setIconSize(QSize(16, 16));
+    Data->setUniformRowHeights(true);
     Data->setContextMenuPolicy(Qt::CustomContextMenu);
     Data->installEventFilter(this);
     Data->viewport()->installEventFilter(this);
@@ -46,7 +47,7 @@ void TPropertiesWin::createDataPane(QWidget *pane)
         if (fieldChangeAttached_)
             FieldChange();
     });
-    connect(Data, &QTreeWidget::customContextMenuRequested, this,
+    connect(Data, &QTreeView::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu3->exec(Data->viewport()->mapToGlobal(at)); });
 }
 
@@ -85,8 +86,9 @@ bool TPropertiesWin::dataViewportEvent(QEvent *event)
 {
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (event->type() == QEvent::MouseButtonPress) { // DataMouseDown
-        if (QTreeWidgetItem *node = Data->itemAt(mouse->position().toPoint())) {
-            Data->setCurrentItem(node);
+        const QModelIndex node = Data->indexAt(mouse->position().toPoint());
+        if (node.isValid()) {
+            Data->setCurrentIndex(node);
             if (mouse->button() == Qt::RightButton)
                 DataClick();
         }
@@ -114,23 +116,20 @@ bool TPropertiesWin::fieldEvent(QEvent *event)
 
 void TPropertiesWin::ShowDataTree(const std::string &id, int select)
 {
-    dataOrder_ = rebuildDataTree(*Data, b.host.state(), id);
-    if (select >= 0 && size_t(select) < dataOrder_.size())
-        Data->setCurrentItem(dataOrder_[size_t(select)]);
+    DataNodes->setNodes(readDataTree(b.host.state(), id));
+    Data->expandAll();
+    if (select >= 0 && select < DataNodes->nodeCount())
+        Data->setCurrentIndex(DataNodes->indexAt(select));
 }
 
-int TPropertiesWin::dataPosition(QTreeWidgetItem *node) const
+int TPropertiesWin::selectedDataPosition() const
 {
-    const auto at = std::find(dataOrder_.begin(), dataOrder_.end(), node);
-    return at == dataOrder_.end() ? -1 : int(at - dataOrder_.begin());
+    return DataNodes->position(Data->currentIndex());
 }
 
-std::string TPropertiesWin::dataNodePath(QTreeWidgetItem *node, bool containerOnly) const
+std::string TPropertiesWin::dataNodePath(int position, bool containerOnly) const
 {
-    std::vector<std::string> captions;
-    for (; node; node = node->parent())
-        captions.insert(captions.begin(), toCp1251(node->text(0)));
-    return DataNodePath(selectedObject(), captions, containerOnly);
+    return DataNodePath(selectedObject(), DataNodes->captionsTo(position), containerOnly);
 }
 
 // The field emptied and disabled, its change handler detached; disabling
@@ -154,11 +153,11 @@ void TPropertiesWin::showDataMode()
 void TPropertiesWin::DataClick()
 {
     emptyField();
-    QTreeWidgetItem *node = Data->currentItem();
-    if (!node)
+    const int node = selectedDataPosition();
+    if (node < 0)
         return;
     const std::string path = dataNodePath(node, false);
-    if (node->childCount() == 0 && b.host.LuaValueText("type(" + path + ")") != "table") {
+    if (DataNodes->childCount(node) == 0 && b.host.LuaValueText("type(" + path + ")") != "table") {
         Field->setText(fromCp1251(b.host.LuaValueLiteral(path)));
         Field->setEnabled(true);
         Field->setFocus();
@@ -171,7 +170,7 @@ void TPropertiesWin::DataClick()
 
 void TPropertiesWin::FieldChange()
 {
-    pendingPath_ = dataNodePath(Data->currentItem(), false);
+    pendingPath_ = dataNodePath(selectedDataPosition(), false);
     fieldModified_ = true;
 }
 
@@ -180,7 +179,7 @@ void TPropertiesWin::FieldExit()
     if (!fieldModified_)
         return;
     b.echoAndRun(pendingPath_ + " = " + toCp1251(Field->text()));
-    ShowDataTree(selectedObject(), dataPosition(Data->currentItem()));
+    ShowDataTree(selectedObject(), selectedDataPosition());
     fieldModified_ = false;
 }
 
@@ -215,12 +214,12 @@ bool TPropertiesWin::FieldKeyDown(int key, Qt::KeyboardModifiers modifiers)
 void TPropertiesWin::moveDataSelection(int step)
 {
     FieldExit();
-    const int position = dataPosition(Data->currentItem());
+    const int position = selectedDataPosition();
     if (position < 0)
         return;
     const int target = position + step;
-    if (target >= 0 && size_t(target) < dataOrder_.size())
-        Data->setCurrentItem(dataOrder_[size_t(target)]);
+    if (target >= 0 && target < DataNodes->nodeCount())
+        Data->setCurrentIndex(DataNodes->indexAt(target));
     DataClick();
 }
 
@@ -243,24 +242,23 @@ void TPropertiesWin::N9Click()
         inputText(QStringLiteral("Добавление поля"), QStringLiteral("Введите <имя добавляемого поля> = <Значение>"));
     if (!input)
         return;
-    QTreeWidgetItem *node = Data->currentItem();
-    const int position = node ? dataPosition(node) : -1;
+    const int node = selectedDataPosition();
     const bool table = b.host.LuaValueText("type(" + dataNodePath(node, false) + ")") == "table";
     const std::string base = dataNodePath(node, !table);
     b.echoAndRun(base + "." + toCp1251(*input));
-    ShowDataTree(id, position);
+    ShowDataTree(id, node);
 }
 
 void TPropertiesWin::N11Click()
 {
-    QTreeWidgetItem *node = Data->currentItem();
+    const int node = selectedDataPosition();
     const std::string id = selectedObject();
-    if (!node || id.empty())
+    if (node < 0 || id.empty())
         return;
     // A pending edit of the field belongs to this entry: it goes with it.
     fieldModified_ = false;
     b.echoAndRun(dataNodePath(node, false) + " = nil");
-    const int position = dataOrder_.size() >= 2 ? dataPosition(Data->currentItem()) : -1;
+    const int position = DataNodes->nodeCount() >= 2 ? selectedDataPosition() : -1;
     ShowDataTree(id, position);
     DataClick();
 }

@@ -4,35 +4,61 @@
 
 #include <lua.hpp>
 
-std::string DataKeyPart(lua_State *L, int index)
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// numberLiteral's text; whole numbers below 1E15, the usual keys and
+// counts, are written without the general formatting.
+void appendNumber(std::string &text, double value)
+{
+    if (std::fabs(value) < 1e15 && value == std::floor(value)) {
+        char digits[24];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
+        text.append(digits, end.ptr);
+    } else {
+        text += numberLiteral(value);
+    }
+}
+
+void appendKeyPart(std::string &text, lua_State *L, int index)
 {
     if (lua_type(L, index) == LUA_TSTRING) {
         size_t length = 0;
         const char *key = lua_tolstring(L, index, &length);
-        return "." + std::string(key, length);
+        text += '.';
+        text.append(key, length);
+        return;
     }
     // lua_tonumber gives 0 for a key that is not a number.
-    return "[" + numberLiteral(lua_tonumber(L, index)) + "]";
+    text += '[';
+    appendNumber(text, lua_tonumber(L, index));
+    text += ']';
 }
 
-std::string DataValueSuffix(lua_State *L, int index)
+void appendValueSuffix(std::string &text, lua_State *L, int index)
 {
     switch (lua_type(L, index)) {
     case LUA_TBOOLEAN:
-        return lua_toboolean(L, index) ? " = true" : " = false";
+        text += lua_toboolean(L, index) ? " = true" : " = false";
+        break;
     case LUA_TNUMBER:
-        return " = " + numberLiteral(lua_tonumber(L, index));
+        text += " = ";
+        appendNumber(text, lua_tonumber(L, index));
+        break;
     case LUA_TSTRING: {
         size_t length = 0;
-        const char *text = lua_tolstring(L, index, &length);
-        return " = '" + std::string(text, length) + "'";
+        const char *value = lua_tolstring(L, index, &length);
+        text += " = '";
+        text.append(value, length);
+        text += '\'';
+        break;
     }
     default:
-        return {};
+        break;
     }
 }
-
-namespace {
 
 // A table whose `uid` names a global that holds this very table.
 bool isWorldObject(lua_State *L, int table)
@@ -65,7 +91,9 @@ void walk(lua_State *L, std::vector<int> &path, int depth, std::vector<DataNode>
     path.push_back(table);
     lua_pushnil(L);                                // table, nil
     while (lua_next(L, table) != 0) {              // table, key, value
-        nodes.push_back({DataKeyPart(L, -2) + DataValueSuffix(L, -1), depth, false});
+        nodes.push_back({std::string(), depth, false});
+        appendKeyPart(nodes.back().caption, L, -2);
+        appendValueSuffix(nodes.back().caption, L, -1);
         if (lua_type(L, -1) == LUA_TTABLE) {
             nodes.back().table = true;
             if (mayDescend(L, lua_gettop(L), path))
@@ -89,6 +117,20 @@ int objectData(lua_State *L)
 }
 
 } // namespace
+
+std::string DataKeyPart(lua_State *L, int index)
+{
+    std::string text;
+    appendKeyPart(text, L, index);
+    return text;
+}
+
+std::string DataValueSuffix(lua_State *L, int index)
+{
+    std::string text;
+    appendValueSuffix(text, L, index);
+    return text;
+}
 
 void BuildDataTree(lua_State *L, std::vector<DataNode> &nodes)
 {

@@ -20,8 +20,10 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class DataTreeModel;
 
 // The last edit made in the name field or the method editor; what their
 // exit handlers write. Texts are CP1251.
@@ -78,7 +80,8 @@ public:
     QPlainTextEdit *Method;
     QLabel *End;
     QPlainTextEdit *KeyWords;
-    QTreeWidget *Data;
+    QTreeView *Data;
+    DataTreeModel *DataNodes; // the model that Data shows
     QLineEdit *Field;
     QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3;
     QAction *N5;
@@ -124,8 +127,8 @@ private:
     bool FieldKeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool FieldKeyPress(QChar typed);
     void moveDataSelection(int step);
-    int dataPosition(QTreeWidgetItem *node) const;
-    std::string dataNodePath(QTreeWidgetItem *node, bool containerOnly) const;
+    int selectedDataPosition() const;
+    std::string dataNodePath(int position, bool containerOnly) const;
     void emptyField();
     void showDataMode();
 
@@ -143,5 +146,4 @@ private:
     bool shown_ = false;
     std::string pendingPath_;
     bool fieldModified_ = false;
-    std::vector<QTreeWidgetItem *> dataOrder_; // the data nodes, depth-first
 };

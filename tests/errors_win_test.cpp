@@ -12,9 +12,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
-namespace {
+namespace
+{
 
-class ErrorsWinTest : public BuilderFixture {
+class ErrorsWinTest : public BuilderFixture
+{
 protected:
     void SetUp() override
     {
@@ -131,7 +133,14 @@ struct WriteCase {
     const char *name, *text, *echo;
 };
 
-class ErrorMessages : public ErrorsWinTest, public ::testing::WithParamInterface<WriteCase> {};
+void PrintTo(const WriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ErrorMessages : public ErrorsWinTest, public ::testing::WithParamInterface<WriteCase>
+{
+};
 
 TEST_P(ErrorMessages, AreHeldExactlyAsTyped)
 {
@@ -145,14 +154,14 @@ TEST_P(ErrorMessages, AreHeldExactlyAsTyped)
         EXPECT_EQ(line.kind, Command);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ErrorMessages,
-    ::testing::Values(WriteCase{"OneLine", "Не понимаю.", "PARSE_ERROR [6] = [[Не понимаю.]]"},
-                      WriteCase{"SeveralLines", "Первая\nВторая", "PARSE_ERROR [6] = [[Первая\nВторая]]"},
-                      WriteCase{"ClosingBrackets", "a]]b", "PARSE_ERROR [6] = [=[a]]b]=]"},
-                      WriteCase{"EndsInABracket", "x]", "PARSE_ERROR [6] = [=[x]]=]"},
-                      WriteCase{"LeadingLineBreak", "\nниже", "PARSE_ERROR [6] = [[\n\nниже]]"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorMessages,
+                         ::testing::Values(WriteCase{"OneLine", "Не понимаю.", "PARSE_ERROR [6] = [[Не понимаю.]]"},
+                                           WriteCase{"SeveralLines", "Первая\nВторая",
+                                                     "PARSE_ERROR [6] = [[Первая\nВторая]]"},
+                                           WriteCase{"ClosingBrackets", "a]]b", "PARSE_ERROR [6] = [=[a]]b]=]"},
+                                           WriteCase{"EndsInABracket", "x]", "PARSE_ERROR [6] = [=[x]]=]"},
+                                           WriteCase{"LeadingLineBreak", "\nниже", "PARSE_ERROR [6] = [[\n\nниже]]"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ErrorsWinTest, LeavingBeforeAnyChangeWritesNothing)
 {

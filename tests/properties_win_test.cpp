@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QPlainTextEdit>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -512,34 +513,36 @@ protected:
         show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.data = ") + data);
         ASSERT_TRUE(w().Data->isVisible());
     }
+    QAbstractItemModel &model() { return *w().Data->model(); }
     // Every node, depth-first, as the expanded tree shows them.
-    std::vector<QTreeWidgetItem *> nodes()
+    std::vector<QModelIndex> nodes()
     {
-        std::vector<QTreeWidgetItem *> all;
-        std::function<void(QTreeWidgetItem *)> visit = [&](QTreeWidgetItem *node) {
-            all.push_back(node);
-            for (int i = 0; i < node->childCount(); ++i)
-                visit(node->child(i));
+        std::vector<QModelIndex> all;
+        std::function<void(const QModelIndex &)> visit = [&](const QModelIndex &parent) {
+            for (int row = 0; row < model().rowCount(parent); ++row) {
+                all.push_back(model().index(row, 0, parent));
+                visit(all.back());
+            }
         };
-        for (int i = 0; i < w().Data->topLevelItemCount(); ++i)
-            visit(w().Data->topLevelItem(i));
+        visit(QModelIndex());
         return all;
     }
-    QTreeWidgetItem *node(const QString &caption)
+    static QString text(const QModelIndex &index) { return index.data().toString(); }
+    QModelIndex node(const QString &caption)
     {
-        for (QTreeWidgetItem *item : nodes())
-            if (item->text(0) == caption)
-                return item;
+        for (const QModelIndex &index : nodes())
+            if (text(index) == caption)
+                return index;
         ADD_FAILURE() << "no node " << caption.toStdString();
-        return nullptr;
+        return {};
     }
     void click(const QString &caption)
     {
-        QTreeWidgetItem *item = node(caption);
-        ASSERT_TRUE(item);
-        QTest::mouseClick(w().Data->viewport(), Qt::LeftButton, {}, w().Data->visualItemRect(item).center());
+        const QModelIndex index = node(caption);
+        ASSERT_TRUE(index.isValid());
+        QTest::mouseClick(w().Data->viewport(), Qt::LeftButton, {}, w().Data->visualRect(index).center());
     }
-    QString current() { return w().Data->currentItem() ? w().Data->currentItem()->text(0) : QString(); }
+    QString current() { return text(w().Data->currentIndex()); }
 };
 
 const QString Example = QStringLiteral("{caption = 'лампа', lit = true, weight = 2.5, inv = {1, 'x'}}");
@@ -548,19 +551,20 @@ TEST_F(DataEditorTest, TableShowsAsAnExpandedTree)
 {
     showLamp(Example);
     QStringList top;
-    for (int i = 0; i < w().Data->topLevelItemCount(); ++i)
-        top << w().Data->topLevelItem(i)->text(0);
+    for (int row = 0; row < model().rowCount(); ++row)
+        top << text(model().index(row, 0));
     std::sort(top.begin(), top.end());
     EXPECT_EQ(top, (QStringList{QStringLiteral(".caption = 'лампа'"), QStringLiteral(".inv"),
                                 QStringLiteral(".lit = true"), QStringLiteral(".weight = 2.5")}));
-    QTreeWidgetItem *inv = node(QStringLiteral(".inv"));
-    ASSERT_TRUE(inv);
-    ASSERT_EQ(inv->childCount(), 2);
-    EXPECT_EQ(inv->child(0)->text(0), QStringLiteral("[1] = 1"));
-    EXPECT_EQ(inv->child(1)->text(0), QStringLiteral("[2] = 'x'"));
-    EXPECT_TRUE(inv->isExpanded());
-    EXPECT_EQ(inv->data(0, Qt::UserRole).toInt(), 0);
-    EXPECT_EQ(inv->child(0)->data(0, Qt::UserRole).toInt(), 1);
+    const QModelIndex inv = node(QStringLiteral(".inv"));
+    ASSERT_TRUE(inv.isValid());
+    ASSERT_EQ(model().rowCount(inv), 2);
+    EXPECT_EQ(text(model().index(0, 0, inv)), QStringLiteral("[1] = 1"));
+    EXPECT_EQ(text(model().index(1, 0, inv)), QStringLiteral("[2] = 'x'"));
+    EXPECT_TRUE(w().Data->isExpanded(inv));
+    EXPECT_EQ(inv.data(Qt::UserRole).toInt(), 0);
+    EXPECT_EQ(model().index(0, 0, inv).data(Qt::UserRole).toInt(), 1);
+    EXPECT_EQ(nodes().size(), 6u);
     EXPECT_FALSE(w().Field->isEnabled());
 }
 
@@ -653,7 +657,7 @@ TEST_P(DataAddTest, AddGoesIntoTheSelectedTableOrBesideTheValue)
     if (*c.selected)
         click(QString::fromUtf8(c.selected));
     else
-        w().Data->setCurrentItem(nullptr);
+        w().Data->setCurrentIndex(QModelIndex());
     const QString before = current();
     answer = QString::fromUtf8(c.input);
     markConsole();
@@ -683,7 +687,7 @@ TEST_F(DataEditorTest, AddedEntryShowsAndTheSelectionStays)
     answer = QStringLiteral("x = 'y'");
     w().N9Click();
     EXPECT_EQ(luaText(QStringLiteral("lamp.data.inv.x")), QStringLiteral("y"));
-    EXPECT_TRUE(node(QStringLiteral(".x = 'y'")));
+    EXPECT_TRUE(node(QStringLiteral(".x = 'y'")).isValid());
     EXPECT_EQ(current(), QStringLiteral(".inv"));
 }
 
@@ -699,8 +703,8 @@ TEST_F(DataEditorTest, CancelledAddRunsNothing)
 TEST_F(DataEditorTest, DeleteSelectsTheNextNode)
 {
     showLamp(QStringLiteral("{a = 1, b = 2, c = 3}"));
-    const std::vector<QTreeWidgetItem *> before = nodes();
-    const QString first = before[0]->text(0), second = before[1]->text(0);
+    const std::vector<QModelIndex> before = nodes();
+    const QString first = text(before[0]), second = text(before[1]);
     click(first);
     markConsole();
     QTest::keyClick(w().Field, Qt::Key_Delete, Qt::ControlModifier);
@@ -717,8 +721,8 @@ TEST_F(DataEditorTest, DeletingTheLastNodeLeavesNothingSelected)
     markConsole();
     w().N11Click();
     EXPECT_EQ(echoedSinceMark(), QStringLiteral("lamp.data.only = nil"));
-    EXPECT_EQ(w().Data->topLevelItemCount(), 0);
-    EXPECT_EQ(w().Data->currentItem(), nullptr);
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_FALSE(w().Data->currentIndex().isValid());
     EXPECT_EQ(w().Field->text(), QString());
     EXPECT_FALSE(w().Field->isEnabled());
 }
@@ -766,10 +770,10 @@ TEST_F(DataEditorTest, ObjectsAndSelfReferencesShowWithoutChildren)
 {
     showLamp(QStringLiteral("{}; lamp.data.me = lamp; lamp.data.who = player; lamp.data.loop = lamp.data"));
     for (const QString &caption : {QStringLiteral(".me"), QStringLiteral(".who"), QStringLiteral(".loop")}) {
-        QTreeWidgetItem *item = node(caption);
-        ASSERT_TRUE(item);
-        EXPECT_EQ(item->childCount(), 0);
-        EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), 0);
+        const QModelIndex index = node(caption);
+        ASSERT_TRUE(index.isValid());
+        EXPECT_EQ(model().rowCount(index), 0);
+        EXPECT_EQ(index.data(Qt::UserRole).toInt(), 0);
     }
     click(QStringLiteral(".me"));
     EXPECT_EQ(w().Field->text(), QStringLiteral("(таблица)"));

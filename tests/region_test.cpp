@@ -10,7 +10,8 @@
 
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // A file's lines from its UTF-8 text (converted to CP1251, split at any line end).
 Lines fileLines(const char *utf8)
@@ -23,59 +24,63 @@ QByteArray cp1251(const char *utf8)
     return QByteArray::fromStdString(toCp1251(QString::fromUtf8(utf8)));
 }
 
-QList<WordRow> rows(std::initializer_list<std::initializer_list<const char *>> words)
+Lines lines(std::initializer_list<const char *> utf8)
 {
-    QList<WordRow> result;
-    for (const auto &row : words) {
-        WordRow r;
-        for (const char *w : row)
-            r.append(cp1251(w));
-        result.append(r);
-    }
+    Lines result;
+    for (const char *line : utf8)
+        result.append(cp1251(line));
     return result;
 }
 
 struct ReadCase {
     const char *name;
     const char *file;
-    QList<WordRow> rows;
+    Lines wordLines;
     RegionError error;
 };
 
-class ReadRegion : public ::testing::TestWithParam<ReadCase> {};
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadRegion : public ::testing::TestWithParam<ReadCase>
+{
+};
 
 TEST_P(ReadRegion, GivesTheWordRows)
 {
     const RegionRead read = readRegion(fileLines(GetParam().file));
-    EXPECT_EQ(read.rows, GetParam().rows);
+    EXPECT_EQ(read.wordLines, GetParam().wordLines);
     EXPECT_EQ(read.error, GetParam().error);
 }
 
-const char *const Region = "code\n-- vocabulary\nverbs:words [[\nlook осмотр*\ntake взя* бер*\n]]\n-- /vocabulary\nmore\n";
+const char *const Region =
+    "code\n-- vocabulary\nverbs:words [[\nlook осмотр*\ntake взя* бер*\n]]\n-- /vocabulary\nmore\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadRegion,
     ::testing::Values(
-        ReadCase{"Plain", Region, rows({{"look", "осмотр*"}, {"take", "взя*", "бер*"}}), RegionError::None},
-        ReadCase{"RunsOfSpaces", "-- vocabulary\nH\n  iron   железн*  \nF\n-- /vocabulary\n",
-                 rows({{"iron", "железн*"}}), RegionError::None},
-        ReadCase{"TabBelongsToItsWord", "-- vocabulary\nH\na\tb c\nF\n-- /vocabulary\n", rows({{"a\tb", "c"}}),
+        ReadCase{"Plain", Region, lines({"look осмотр*", "take взя* бер*"}), RegionError::None},
+        ReadCase{"LinesAsTheyStand", "-- vocabulary\nH\n  iron   железн*  \na\tb c\nF\n-- /vocabulary\n",
+                 lines({"  iron   железн*  ", "a\tb c"}), RegionError::None},
+        ReadCase{"EmptyWordLine", "-- vocabulary\nH\na\n\nb\nF\n-- /vocabulary\n", lines({"a", "", "b"}),
                  RegionError::None},
-        ReadCase{"EmptyWordLineIsAnEmptyRow", "-- vocabulary\nH\na\n   \nb\nF\n-- /vocabulary\n",
-                 rows({{"a"}, {}, {"b"}}), RegionError::None},
         ReadCase{"NoWordLines", "-- vocabulary\nH\nF\n-- /vocabulary\n", {}, RegionError::None},
-        ReadCase{"AnyLineEnd", "-- vocabulary\r\nH\rw1\r\nw2\nF\r-- /vocabulary", rows({{"w1"}, {"w2"}}),
+        ReadCase{"AnyLineEnd", "-- vocabulary\r\nH\rw1\r\nw2\nF\r-- /vocabulary", lines({"w1", "w2"}),
                  RegionError::None},
-        ReadCase{"ClosingMarkerBeforeOpening", "-- /vocabulary\n-- vocabulary\nH\nw\nF\n-- /vocabulary\n",
-                 rows({{"w"}}), RegionError::None},
+        ReadCase{"ClosingMarkerBeforeOpening", "-- /vocabulary\n-- vocabulary\nH\nw\nF\n-- /vocabulary\n", lines({"w"}),
+                 RegionError::None},
         ReadCase{"MarkersComparedExactly", "-- vocabulary \nH\nw\nF\n-- /vocabulary\n", {}, RegionError::None},
-        ReadCase{"NoRegion", "a = 1\nb = 2\n", {}, RegionError::None},
-        ReadCase{"EmptyFile", "", {}, RegionError::None},
-        ReadCase{"UnclosedKeepsRowsBeforeTheEnd", "-- vocabulary\nH\nw1\nw2\nlast\n", rows({{"w1"}, {"w2"}}),
+        ReadCase{"NoRegion", "a = 1\nb = 2\n", {}, RegionError::None}, ReadCase{"EmptyFile", "", {}, RegionError::None},
+        ReadCase{"UnclosedKeepsLinesBeforeTheEnd", "-- vocabulary\nH\nw1\nw2\nlast\n", lines({"w1", "w2"}),
                  RegionError::Unclosed},
         ReadCase{"OpeningMarkerOnTheLastLine", "x\n-- vocabulary\n", {}, RegionError::Unclosed},
         ReadCase{"FooterIsNeverAClosingMarker", "-- vocabulary\nH\n-- /vocabulary\nw\nF\n-- /vocabulary\n",
-                 rows({{"--", "/vocabulary"}, {"w"}}), RegionError::None}),
+                 lines({"-- /vocabulary", "w"}), RegionError::None},
+        ReadCase{"TheLastRegionCounts",
+                 "-- vocabulary\nH\na\nF\n-- /vocabulary\n-- vocabulary\nH\nb\nF\n-- /vocabulary\n", lines({"b"}),
+                 RegionError::None}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct WriteCase {
@@ -86,7 +91,14 @@ struct WriteCase {
     RegionError error;
 };
 
-class WriteRegion : public ::testing::TestWithParam<WriteCase> {};
+void PrintTo(const WriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WriteRegion : public ::testing::TestWithParam<WriteCase>
+{
+};
 
 TEST_P(WriteRegion, ReplacesTheWordLinesOnly)
 {
@@ -98,19 +110,34 @@ TEST_P(WriteRegion, ReplacesTheWordLinesOnly)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteRegion,
     ::testing::Values(
-        WriteCase{"Plain", Region, {cp1251("iron железн*")},
+        WriteCase{"Plain",
+                  Region,
+                  {cp1251("iron железн*")},
                   "code\r\n-- vocabulary\r\nverbs:words [[\r\niron железн*\r\n]]\r\n-- /vocabulary\r\nmore\r\n",
                   RegionError::None},
-        WriteCase{"IntoARegionWithoutWordLines", "-- vocabulary\nH\nF\n-- /vocabulary\n", {"a b", "c"},
-                  "-- vocabulary\r\nH\r\na b\r\nc\r\nF\r\n-- /vocabulary\r\n", RegionError::None},
-        WriteCase{"EmptyWordLinesGo", "-- vocabulary\nH\na\n\nb\nF\n-- /vocabulary\n", {"a", "b"},
-                  "-- vocabulary\r\nH\r\na\r\nb\r\nF\r\n-- /vocabulary\r\n", RegionError::None},
-        WriteCase{"NoRowsLeavesHeaderAndFooter", "-- vocabulary\nH\nw\nF\n-- /vocabulary\n", {},
-                  "-- vocabulary\r\nH\r\nF\r\n-- /vocabulary\r\n", RegionError::None},
-        WriteCase{"TrailingEmptyLinesRemoved", "-- vocabulary\nH\nw\nF\n-- /vocabulary\nend\n\n\n\n", {"x"},
-                  "-- vocabulary\r\nH\r\nx\r\nF\r\n-- /vocabulary\r\nend\r\n", RegionError::None},
+        WriteCase{"IntoARegionWithoutWordLines",
+                  "-- vocabulary\nH\nF\n-- /vocabulary\n",
+                  {"a b", "c"},
+                  "-- vocabulary\r\nH\r\na b\r\nc\r\nF\r\n-- /vocabulary\r\n",
+                  RegionError::None},
+        WriteCase{"EmptyWordLinesGo",
+                  "-- vocabulary\nH\na\n\nb\nF\n-- /vocabulary\n",
+                  {"a", "b"},
+                  "-- vocabulary\r\nH\r\na\r\nb\r\nF\r\n-- /vocabulary\r\n",
+                  RegionError::None},
+        WriteCase{"NoRowsLeavesHeaderAndFooter",
+                  "-- vocabulary\nH\nw\nF\n-- /vocabulary\n",
+                  {},
+                  "-- vocabulary\r\nH\r\nF\r\n-- /vocabulary\r\n",
+                  RegionError::None},
+        WriteCase{"TrailingEmptyLinesRemoved",
+                  "-- vocabulary\nH\nw\nF\n-- /vocabulary\nend\n\n\n\n",
+                  {"x"},
+                  "-- vocabulary\r\nH\r\nx\r\nF\r\n-- /vocabulary\r\nend\r\n",
+                  RegionError::None},
         WriteCase{"OutsideLinesUnchanged",
-                  "-- /vocabulary\r  keep  me \n\tx\n-- vocabulary\nH\nw\nF\n-- /vocabulary\n\ntail\t\n", {"y"},
+                  "-- /vocabulary\r  keep  me \n\tx\n-- vocabulary\nH\nw\nF\n-- /vocabulary\n\ntail\t\n",
+                  {"y"},
                   "-- /vocabulary\r\n  keep  me \r\n\tx\r\n-- vocabulary\r\nH\r\ny\r\nF\r\n-- /vocabulary\r\n\r\n"
                   "tail\t\r\n",
                   RegionError::None},
@@ -127,7 +154,8 @@ TEST(SplitWords, OnlySpacesSeparate)
     EXPECT_TRUE(splitWords("    ").isEmpty());
 }
 
-class RegionFiles : public ::testing::Test {
+class RegionFiles : public ::testing::Test
+{
 protected:
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
     static QByteArray contents(const QString &path)

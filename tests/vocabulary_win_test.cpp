@@ -14,7 +14,8 @@
 #include <QTabBar>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 const char *const TestVerbs = "-- test verbs\n"
                               "runs = (runs or 0) + 1\n"
@@ -26,7 +27,8 @@ const char *const TestVerbs = "-- test verbs\n"
                               "-- /vocabulary\n"
                               "verbs = {check = function (self) checked = runs end}\n";
 
-class VocabularyWinTest : public BuilderFixture {
+class VocabularyWinTest : public BuilderFixture
+{
 protected:
     void SetUp() override
     {
@@ -110,13 +112,14 @@ TEST_F(VocabularyWinTest, StartShowsTheVerbsWithRowZeroSelected)
     Lines lines;
     ASSERT_TRUE(readFileLines(inFolder(QStringLiteral("verbs.lua")), &lines));
     const RegionRead region = readRegion(lines);
-    ASSERT_FALSE(region.rows.isEmpty());
+    ASSERT_FALSE(region.wordLines.isEmpty());
+    const QByteArray firstKeyWord = splitWords(region.wordLines[0]).value(0);
     EXPECT_EQ(win().tabIndex(), 0);
-    EXPECT_EQ(grid().rowCount(), region.rows.size() + 1);
+    EXPECT_EQ(grid().rowCount(), region.wordLines.size() + 1);
     EXPECT_EQ(grid().columnCount(), 50);
-    EXPECT_EQ(grid().cell(0, 0), region.rows[0][0]);
+    EXPECT_EQ(grid().cell(0, 0), firstKeyWord);
     EXPECT_EQ(current(), Cell(0, 0));
-    EXPECT_EQ(win().Search->text(), fromCp1251(region.rows[0][0]));
+    EXPECT_EQ(win().Search->text(), fromCp1251(firstKeyWord));
     EXPECT_FALSE(win().Accept->isEnabled());
     EXPECT_EQ(win().Accept->text(), QStringLiteral("Применить"));
     EXPECT_EQ(win().windowTitle(), QStringLiteral("Словарь"));
@@ -137,11 +140,12 @@ TEST_F(VocabularyWinTest, TypedWordsAreWrittenAroundTheRegionAndTheFileRunsAgain
 
     markConsole();
     QTest::mouseClick(win().Accept, Qt::LeftButton);
-    EXPECT_EQ(readFile("verbs.lua"), cp("-- test verbs\r\nruns = (runs or 0) + 1\r\n-- vocabulary\r\nverbs_text = [[\r\n"
-                                        "look осмотр* смотр*\r\ntake взя*\r\nпить пей\r\n]]\r\n-- /vocabulary\r\n"
-                                        "verbs = {check = function (self) checked = runs end}\r\n"));
-    EXPECT_EQ(commandsSinceMark(), (std::vector<QString>{QStringLiteral("dofile 'verbs.lua'"),
-                                                         QStringLiteral("verbs:check()")}));
+    EXPECT_EQ(readFile("verbs.lua"),
+              cp("-- test verbs\r\nruns = (runs or 0) + 1\r\n-- vocabulary\r\nverbs_text = [[\r\n"
+                 "look осмотр* смотр*\r\ntake взя*\r\nпить пей\r\n]]\r\n-- /vocabulary\r\n"
+                 "verbs = {check = function (self) checked = runs end}\r\n"));
+    EXPECT_EQ(commandsSinceMark(),
+              (std::vector<QString>{QStringLiteral("dofile 'verbs.lua'"), QStringLiteral("verbs:check()")}));
     EXPECT_EQ(luaText(QStringLiteral("runs")), QStringLiteral("1"));
     EXPECT_EQ(luaText(QStringLiteral("checked")), QStringLiteral("1"));
     EXPECT_TRUE(win().Accept->isEnabled()) << "writing leaves Accept as it was";
@@ -210,7 +214,14 @@ struct FaultCase {
     bool loadFails;
 };
 
-class VocabularyFaults : public VocabularyWinTest, public ::testing::WithParamInterface<FaultCase> {};
+void PrintTo(const FaultCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class VocabularyFaults : public VocabularyWinTest, public ::testing::WithParamInterface<FaultCase>
+{
+};
 
 TEST_P(VocabularyFaults, NothingIsWrittenOrRun)
 {
@@ -238,8 +249,7 @@ TEST_P(VocabularyFaults, NothingIsWrittenOrRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VocabularyFaults,
-                         ::testing::Values(FaultCase{"Missing", nullptr, true},
-                                           FaultCase{"Empty", "", false},
+                         ::testing::Values(FaultCase{"Missing", nullptr, true}, FaultCase{"Empty", "", false},
                                            FaultCase{"OnlyEmptyLines", "\n\n\n", false},
                                            FaultCase{"Unclosed", "-- vocabulary\nH\nw1\nw2\nF\n", true}),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -270,8 +280,7 @@ TEST_F(VocabularyWinTest, PastedPhraseKeepsItsFirstWordInCellAndEditor)
 
 TEST_F(VocabularyWinTest, AWordInTheLastColumnAddsAColumn)
 {
-    QList<WordRow> rows{WordRow(49, "w")};
-    grid().load(rows, 50);
+    grid().load({QByteArray("w ").repeated(49).trimmed()}, 50);
     view().setCurrentDirectly({48, 0});
     view().setFocus();
     key(Qt::Key_Tab);
@@ -394,7 +403,8 @@ TEST_F(VocabularyWinTest, RealMouseMovesArmAndStartTheDrag)
     QTest::mouseRelease(view().viewport(), Qt::LeftButton, Qt::NoModifier, press + QPoint(0, 25));
 }
 
-class VocabularyDrops : public VocabularyWinTest {
+class VocabularyDrops : public VocabularyWinTest
+{
 protected:
     void startDragAt(int column, int row)
     {
@@ -402,7 +412,10 @@ protected:
         view().setCurrentDirectly({column, row});
         view().VocabularyStartDrag();
     }
-    bool over(int column, int row, bool ctrl = false) { return view().VocabularyDragOver(centre(column, row), &view(), ctrl); }
+    bool over(int column, int row, bool ctrl = false)
+    {
+        return view().VocabularyDragOver(centre(column, row), &view(), ctrl);
+    }
 };
 
 TEST_F(VocabularyDrops, OnlyDragsFromTheGridAreAccepted)

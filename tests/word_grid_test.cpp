@@ -11,26 +11,25 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray cp(const char *utf8)
 {
     return QByteArray::fromStdString(toCp1251(QString::fromUtf8(utf8)));
 }
 
-// Grid rows written as text: rows separated by "|", cells by ",".
-QList<WordRow> parseRows(const char *utf8)
+// Grid rows written as text: rows separated by "|", cells by ","; loaded
+// as word lines, cells then set one by one so that gaps can be made.
+void loadRows(WordGridModel &grid, const char *utf8, int columns)
 {
-    QList<WordRow> rows;
-    if (!*utf8)
-        return rows;
-    for (const QByteArray &row : cp(utf8).split('|')) {
-        WordRow words = row.split(',');
-        if (words == WordRow{""})
-            words.clear();
-        rows.append(words);
+    const QList<QByteArray> rows = *utf8 ? cp(utf8).split('|') : QList<QByteArray>();
+    grid.load(Lines(rows.size()), columns);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QList<QByteArray> cells = rows[r].split(',');
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            grid.setCell(int(c), int(r), cells[c]);
     }
-    return rows;
 }
 
 // The whole grid as text in the same form; cells up to each row's last word.
@@ -50,9 +49,10 @@ std::string gridText(const WordGridModel &grid)
     return rows.join(QLatin1Char('|')).toStdString();
 }
 
-class Grid : public ::testing::Test {
+class Grid : public ::testing::Test
+{
 protected:
-    void load(const char *rows, int columns = 50) { grid.load(parseRows(rows), columns); }
+    void load(const char *rows, int columns = 50) { loadRows(grid, rows, columns); }
     WordGridModel grid;
     QAbstractItemModelTester tester{&grid, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
@@ -70,10 +70,16 @@ TEST_F(Grid, LoadGivesOneRowPerWordLineAndAnEmptyLastRow)
     EXPECT_EQ(gridText(grid), "");
 }
 
+TEST_F(Grid, WordLinesLoadSplitAtRunsOfSpaces)
+{
+    grid.load({cp("  iron   железн*  "), "a\tb c", "   ", "x"}, 50);
+    EXPECT_EQ(gridText(grid), "iron,железн*|a\tb,c||x|");
+    EXPECT_EQ(grid.wordLines(), (Lines{cp("iron железн*"), "a\tb c", "x"}));
+}
+
 TEST_F(Grid, ALongRowWidensTheGrid)
 {
-    QList<WordRow> rows{WordRow(60, "w")};
-    grid.load(rows, 50);
+    grid.load({QByteArray("w ").repeated(60).trimmed()}, 50);
     EXPECT_EQ(grid.columnCount(), 60);
     EXPECT_EQ(grid.wordLines()[0].count(' '), 59);
 }
@@ -90,7 +96,14 @@ struct CompactCase {
     const char *after;
 };
 
-class Compact : public Grid, public ::testing::WithParamInterface<CompactCase> {};
+void PrintTo(const CompactCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Compact : public Grid, public ::testing::WithParamInterface<CompactCase>
+{
+};
 
 TEST_P(Compact, ClosesUpAnEmptyCell)
 {
@@ -126,7 +139,14 @@ struct TypeCase {
     int rowCount, columnCount;
 };
 
-class Typing : public Grid, public ::testing::WithParamInterface<TypeCase> {};
+void PrintTo(const TypeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Typing : public Grid, public ::testing::WithParamInterface<TypeCase>
+{
+};
 
 TEST_P(Typing, KeepsOneWordPerCell)
 {
@@ -137,16 +157,16 @@ TEST_P(Typing, KeepsOneWordPerCell)
     EXPECT_EQ(grid.columnCount(), GetParam().columnCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Typing,
-    ::testing::Values(TypeCase{"PastedPhraseKeepsItsFirstWord", "a", 0, 1, "iron железн*", "a|iron|", 3, 3},
-                      TypeCase{"LeadingSpacesSkipped", "a", 1, 0, "  x y", "a,x|", 2, 3},
-                      TypeCase{"OnlySpacesEmptiesTheCell", "a,b", 1, 0, "   ", "a|", 2, 3},
-                      TypeCase{"LastColumnAddsAColumn", "a,b", 2, 0, "c", "a,b,c|", 2, 4},
-                      TypeCase{"LastRowAddsARow", "a", 0, 1, "b", "a|b|", 3, 3},
-                      TypeCase{"EmptyTextAddsNothing", "a,b", 1, 0, "", "a|", 2, 3},
-                      TypeCase{"RightOfAnEmptyCellStaysEmpty", "a", 2, 0, "x", "a|", 2, 4}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Typing,
+                         ::testing::Values(TypeCase{"PastedPhraseKeepsItsFirstWord", "a", 0, 1, "iron железн*",
+                                                    "a|iron|", 3, 3},
+                                           TypeCase{"LeadingSpacesSkipped", "a", 1, 0, "  x y", "a,x|", 2, 3},
+                                           TypeCase{"OnlySpacesEmptiesTheCell", "a,b", 1, 0, "   ", "a|", 2, 3},
+                                           TypeCase{"LastColumnAddsAColumn", "a,b", 2, 0, "c", "a,b,c|", 2, 4},
+                                           TypeCase{"LastRowAddsARow", "a", 0, 1, "b", "a|b|", 3, 3},
+                                           TypeCase{"EmptyTextAddsNothing", "a,b", 1, 0, "", "a|", 2, 3},
+                                           TypeCase{"RightOfAnEmptyCellStaysEmpty", "a", 2, 0, "x", "a|", 2, 4}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Grid, SearchIgnoresLetterCaseAndMatchesWholeWords)
 {
@@ -166,7 +186,14 @@ struct DropCase {
     const char *after;
 };
 
-class Drop : public Grid, public ::testing::WithParamInterface<DropCase> {};
+void PrintTo(const DropCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Drop : public Grid, public ::testing::WithParamInterface<DropCase>
+{
+};
 
 TEST_P(Drop, MovesWordsAndRows)
 {
@@ -177,17 +204,16 @@ TEST_P(Drop, MovesWordsAndRows)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Drop,
-    ::testing::Values(
-        DropCase{"WordOntoEmptyCellClosesItsOldGap", "a,b,c|x,y", {1, 0}, {2, 1}, false, "a,c|x,y,b|"},
-        DropCase{"WordOntoWordSwaps", "a,b|x,y", {1, 0}, {1, 1}, false, "a,y|x,b|"},
-        DropCase{"KeyWordOntoWordSwaps", "a,b|x,y", {0, 0}, {1, 1}, false, "y,b|x,a|"},
-        DropCase{"CtrlRowOntoRowSwapsRows", "a,b|x|y,z", {0, 0}, {0, 2}, true, "y,z|x|a,b|"},
-        DropCase{"CtrlRowOntoWordAppendsAndRemovesIt", "a,b|x,y|q", {0, 0}, {2, 1}, true, "x,y,a,b|q||"},
-        DropCase{"CtrlRowOntoEarlierRow", "x|q|a,b", {0, 2}, {1, 0}, true, "x,a,b|q||"},
-        DropCase{"CtrlRowOntoItsOwnRowIsLeftAlone", "a,b,c|x", {0, 0}, {2, 0}, true, "a,b,c|x|"},
-        DropCase{"CtrlWordMakesANewRowBeforeTheTarget", "a,b|c|d|e", {1, 0}, {0, 2}, true, "a|c|b|d|e|"},
-        DropCase{"CtrlWordFromALaterRow", "a|c,d,e", {1, 1}, {1, 0}, true, "d|a|c,e|"},
-        DropCase{"CtrlWordOntoItsOwnRow", "a,b,c", {1, 0}, {2, 0}, true, "b|a,c|"}),
+    ::testing::Values(DropCase{"WordOntoEmptyCellClosesItsOldGap", "a,b,c|x,y", {1, 0}, {2, 1}, false, "a,c|x,y,b|"},
+                      DropCase{"WordOntoWordSwaps", "a,b|x,y", {1, 0}, {1, 1}, false, "a,y|x,b|"},
+                      DropCase{"KeyWordOntoWordSwaps", "a,b|x,y", {0, 0}, {1, 1}, false, "y,b|x,a|"},
+                      DropCase{"CtrlRowOntoRowSwapsRows", "a,b|x|y,z", {0, 0}, {0, 2}, true, "y,z|x|a,b|"},
+                      DropCase{"CtrlRowOntoWordAppendsAndRemovesIt", "a,b|x,y|q", {0, 0}, {2, 1}, true, "x,y,a,b|q||"},
+                      DropCase{"CtrlRowOntoEarlierRow", "x|q|a,b", {0, 2}, {1, 0}, true, "x,a,b|q||"},
+                      DropCase{"CtrlRowOntoItsOwnRowIsLeftAlone", "a,b,c|x", {0, 0}, {2, 0}, true, "a,b,c|x|"},
+                      DropCase{"CtrlWordMakesANewRowBeforeTheTarget", "a,b|c|d|e", {1, 0}, {0, 2}, true, "a|c|b|d|e|"},
+                      DropCase{"CtrlWordFromALaterRow", "a|c,d,e", {1, 1}, {1, 0}, true, "d|a|c,e|"},
+                      DropCase{"CtrlWordOntoItsOwnRow", "a,b,c", {1, 0}, {2, 0}, true, "b|a,c|"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Grid, ChangesAreSignalled)
@@ -200,6 +226,9 @@ TEST_F(Grid, ChangesAreSignalled)
     EXPECT_EQ(changed[0][0].toModelIndex(), grid.index(1, 1));
     grid.setCell(1, 1, "y");
     EXPECT_EQ(changed.size(), 1) << "an unchanged text is no change";
+    grid.setCell(2, 1, "z w");
+    EXPECT_EQ(grid.cell(2, 1), QByteArray("z")) << "a cell holds one word";
+    EXPECT_EQ(grid.cell(3, 1), QByteArray());
     grid.drop({1, 0}, {0, 0}, true);
     EXPECT_EQ(inserted.size(), 1);
     EXPECT_EQ(grid.setData(grid.index(0, 0), QStringLiteral("пить")), true);
@@ -276,7 +305,14 @@ struct PlaceCase {
     char anchor; // 'l' 5 pixels from the left, 'r' from the right, 'c' centred
 };
 
-class Placing : public Grid, public ::testing::WithParamInterface<PlaceCase> {};
+void PrintTo(const PlaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Placing : public Grid, public ::testing::WithParamInterface<PlaceCase>
+{
+};
 
 TEST_P(Placing, WordStandsWhereItsStarsSay)
 {
@@ -289,7 +325,9 @@ TEST_P(Placing, WordStandsWhereItsStarsSay)
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(word);
     const int left = CellRect.x(), right = CellRect.x() + CellRect.width();
-    const int x = GetParam().anchor == 'l' ? left + 5 : GetParam().anchor == 'r' ? right - width - 5 : (left + right - width) / 2;
+    const int x = GetParam().anchor == 'l'   ? left + 5
+                  : GetParam().anchor == 'r' ? right - width - 5
+                                             : (left + right - width) / 2;
     const int y = (CellRect.y() + CellRect.y() + CellRect.height() - metrics.height()) / 2;
 
     const QImage image = render(grid, {GetParam().column, 0}, {5, 3});
@@ -301,8 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Placing,
                          ::testing::Values(PlaceCase{"LeadingStar", "*железн", 1, 'l'},
                                            PlaceCase{"TrailingStar", "железн*", 1, 'r'},
                                            PlaceCase{"BothStars", "*железн*", 1, 'c'},
-                                           PlaceCase{"PlainWord", "iron", 1, 'c'},
-                                           PlaceCase{"StarAlone", "*", 1, 'c'},
+                                           PlaceCase{"PlainWord", "iron", 1, 'c'}, PlaceCase{"StarAlone", "*", 1, 'c'},
                                            PlaceCase{"KeyWordBold", "iron", 0, 'c'}),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -41,7 +41,8 @@ inline std::vector<std::string> linesOfKind(const std::vector<WorldLine> &lines,
     return texts;
 }
 
-class WorldFixture : public ::testing::Test {
+class WorldFixture : public ::testing::Test
+{
 protected:
     WorldFixture() { startWorld(host, lines); }
 

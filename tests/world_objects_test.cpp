@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // room (in world) holds player, desk and key; desk owns apple, apple owns
 // seed; player holds key by reference.
@@ -20,7 +21,8 @@ const char *const SmallWorld = "room = world:create ('room', 'room')\n"
                                "key = room:create ('key', 'key')\n"
                                "player:add (key)";
 
-class ObjectsTest : public WorldFixture {
+class ObjectsTest : public WorldFixture
+{
 protected:
     ObjectsTest()
     {
@@ -73,7 +75,9 @@ void PrintTo(const MethodCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class MethodTest : public ObjectsTest, public ::testing::WithParamInterface<MethodCase> {};
+class MethodTest : public ObjectsTest, public ::testing::WithParamInterface<MethodCase>
+{
+};
 
 TEST_P(MethodTest, ChangesTheTreeAsTheModelSays)
 {
@@ -112,10 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "|nil|apple|seed"},
         MethodCase{"RemoveOfNilIsNotRemoveOfItself", "room:remove (nothing)", "uids (world) .. '|' .. uids (room)",
                    "room|player,desk,key"},
-        MethodCase{"RemoveTakesTheOwnedSubtreeWithIt", "desk:remove ()",
-                   "uids (room) .. '|' .. tostring (apple) .. '|' .. tostring (seed) .. '|' .. tostring (desk.parent) .. "
-                   "'|' .. desk:count ()",
-                   "player,key|nil|nil|nil|0"},
+        MethodCase{
+            "RemoveTakesTheOwnedSubtreeWithIt", "desk:remove ()",
+            "uids (room) .. '|' .. tostring (apple) .. '|' .. tostring (seed) .. '|' .. tostring (desk.parent) .. "
+            "'|' .. desk:count ()",
+            "player,key|nil|nil|nil|0"},
         MethodCase{"RemoveLeavesEveryHolder", "desk:add (key); key:remove ()",
                    "uids (room) .. '|' .. uids (player) .. '|' .. uids (desk) .. '|' .. tostring (key.parents)",
                    "player,desk||apple|nil"},
@@ -172,8 +177,7 @@ TEST_F(ObjectsTest, CloneCopiesTheObjectAndItsOwnedChildren)
         {"tostring (made == desk0) .. '|' .. desk0.parent.uid .. '|' .. desk0.name", "true|world|desk"},
         {"uids (world) .. '|' .. uids (desk0) .. '|' .. uids (apple0)", "room,desk0|apple0,key|seed0"},
         {"apple0.parent.uid .. '|' .. seed0.parent.uid .. '|' .. apple0.name", "desk0|apple0|apple"},
-        {"tostring (desk0.data ~= desk.data) .. tostring (desk0.data.t ~= desk.data.t) .. desk0.data.t.x",
-         "truetruey"},
+        {"tostring (desk0.data ~= desk.data) .. tostring (desk0.data.t ~= desk.data.t) .. desk0.data.t.x", "truetruey"},
         {"tostring (desk0.data.ref == key) .. '|' .. holders (key) .. '|' .. key.parent.uid",
          "true|desk,desk0,player|room"},
         {"tostring (desk0.look == desk.look) .. tostring (desk0.hooks == desk.hooks) .. type (desk0.hooks)",
@@ -235,7 +239,9 @@ void PrintTo(const CheckCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class CheckTest : public ObjectsTest, public ::testing::WithParamInterface<CheckCase> {};
+class CheckTest : public ObjectsTest, public ::testing::WithParamInterface<CheckCase>
+{
+};
 
 TEST_P(CheckTest, RepairsAndReportsThenFindsTheWorldSound)
 {
@@ -259,16 +265,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "truetrue|room,apple"},
         CheckCase{"BreaksASelfOwnership", "desk.parent = desk; desk.items = {desk, apple}; room.items = {player, key}",
                   "desk.parent.uid .. '|' .. uids (desk) .. '|' .. uids (world)", "world|apple|room,desk"},
-        CheckCase{"AppendsAnOwnedObjectMissingFromItsOwner", "room.items = {player, key}",
-                  "uids (room) .. '|' .. desk.parent.uid", "player,key,desk|room"},
-        CheckCase{"DropsAnEntryThatIsNeitherOwnedNorReferenced", "apple.parent = room",
-                  "uids (desk) .. '|' .. uids (room) .. '|' .. holders (apple)", "|player,desk,key,apple|"},
+        CheckCase{"AnObjectItsOwnerNoLongerListsIsLeftWithoutOwner", "room.items = {player, key}",
+                  "uids (room) .. '|' .. tostring (desk.parent) .. '|' .. apple.parent.uid", "player,key|nil|desk"},
+        CheckCase{"ItemsWinOverAParentThatDisagrees", "apple.parent = room",
+                  "uids (desk) .. '|' .. uids (room) .. '|' .. apple.parent.uid .. '|' .. holders (apple)",
+                  "apple|player,desk,key|desk|"},
+        CheckCase{"AnUnmarkedEntryOfAnObjectOwnedElsewhereIsAReference", "table.insert (player.items, apple)",
+                  "uids (player) .. '|' .. holders (apple) .. '|' .. apple.parent.uid", "key,apple|player|desk"},
+        CheckCase{"AnUnownedListedObjectIsOwnedByItsHolder", "desk:remove (apple); table.insert (desk.items, apple)",
+                  "apple.parent.uid .. '|' .. holders (apple)", "desk|"},
+        CheckCase{"TheRootIsNeverOwnedByAHolder", "key.items = {world}",
+                  "tostring (world.parent) .. '|' .. holders (world)", "nil|key"},
         CheckCase{"DropsADoubledEntry", "table.insert (room.items, desk)", "uids (room)", "player,desk,key"},
         CheckCase{"DropsAHolderThatDoesNotHoldIt", "apple.parents = {[player] = true, [desk] = true}",
                   "tostring (apple.parents) .. '|' .. uids (player)", "nil|key"},
         CheckCase{"FreesTheRootFromAnOwner", "world.parent = room", "tostring (world.parent) .. '|' .. uids (room)",
                   "nil|player,desk,key"}),
     [](const ::testing::TestParamInfo<CheckCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ObjectsTest, CheckQuietlyLeavesOutWhatAnEmptiedWorldNoLongerHolds)
+{
+    host.RunLua("world.items = {}; world:create ('hall', 'hall'); world:check ()");
+    EXPECT_TRUE(lines.empty()) << lines.front().text;
+    EXPECT_EQ(text("uids (world) .. '|' .. tostring (room.parent) .. '|' .. desk.parent.uid"), "hall|nil|room");
+}
 
 TEST_F(ObjectsTest, CheckOfASoundWorldPrintsNothingAndChangesNothing)
 {

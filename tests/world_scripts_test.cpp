@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-
-namespace {
+namespace
+{
 
 std::string readFile(const std::string &path)
 {
@@ -53,7 +53,8 @@ std::string joinedCrLf(const std::string &text)
 
 // The current directory moves into a temporary copy of the script folder
 // for the fixture's lifetime.
-class ScriptFolder {
+class ScriptFolder
+{
 public:
     ScriptFolder() : home_(std::filesystem::current_path())
     {
@@ -107,7 +108,8 @@ function write_project (file)
 end
 )lua";
 
-class ScriptsTest : public ::testing::Test {
+class ScriptsTest : public ::testing::Test
+{
 protected:
     ScriptsTest()
     {
@@ -172,12 +174,17 @@ TEST_F(ScriptsTest, SavedDataMethodsAndMessagesComeBackAfterOpen)
     std::vector<WorldLine> opened;
     LuaHost other;
     startWorld(other, opened);
-    other.RunLua("world.data = {old = 1}; room = world:create ('room', 'x'); room.data = {stale = true}");
+    // Open runs in the current state: what was there must not leak into the project.
+    other.RunLua("world.data = {old = 1}; room = world:create ('room', 'x'); room.data = {stale = true}\n"
+                 "ghost = world:create ('ghost', 'ghost')");
     loadProject(other, "proj.tlm");
+    other.RunLua("world:check ()"); // what RefreshWorld runs
     EXPECT_TRUE(linesOfKind(opened, Error).empty()) << linesOfKind(opened, Error).front();
 
     const std::vector<Expectation> expectations = {
-        {"uids (world) .. '|' .. uids (room) .. '|' .. uids (box) .. '|' .. uids (player)", "room|player,box|apple|apple"},
+        {"uids (world) .. '|' .. uids (room) .. '|' .. uids (box) .. '|' .. uids (player)",
+         "room|player,box|apple|apple"},
+        {"tostring (ghost.parent)", "nil"},
         {"apple.parent.uid .. '|' .. holders (apple)", "box|player"},
         {"box.data.s", "say \"hi\" ]] and [[ ok \\ end"},
         {"box.data.cp == '\\224\\255 \\r\\n\\0 line' and 'same'", "same"},
@@ -250,8 +257,7 @@ TEST_F(ScriptsTest, CopiedSubtreePastesWithItsData)
         {"box.parent.uid .. '|' .. uids (box) .. '|' .. uids (room)", "player|apple|player"},
         {"box.data.s .. '|' .. box.data.nested.list [3].deep", "say \"hi\" ]] and [[ ok \\ end|x"},
         {"tostring (box.data.ref == apple) .. tostring (apple.data.owner == box)", "truetrue"},
-        {"tostring (apple.data.shared == box.data.nested) .. tostring (box.data.nested.loop == box.data)",
-         "truetrue"},
+        {"tostring (apple.data.shared == box.data.nested) .. tostring (box.data.nested.loop == box.data)", "truetrue"},
         {"apple:take ({verb = 'eat'})", "eat"},
     };
     for (const Expectation &e : expectations)
@@ -286,9 +292,13 @@ key = room:create ('key', 'key')
 player:add (key)
 box.data = {count = 1, s = 'text', ref = key}
 function key:look () return 'a key' end
+lock = room:create ('lock', 'lock')
+hasp, lock = lock, nil; hasp.uid = "hasp"
+function hasp:open () return 'opened' end
 save ('game.sav')
 apple:moveto (player)
 key:remove ()
+hasp:remove (); hasp = nil
 box.data.count = 99; box.data.s = nil
 new0 = room:create ('new0', 'new')
 player:moveto (world)
@@ -299,7 +309,8 @@ loaded = load ('game.sav')
     const std::vector<Expectation> expectations = {
         {"tostring (loaded)", "true"},
         {"uids (world) .. '|' .. uids (room) .. '|' .. uids (box) .. '|' .. uids (player)",
-         "room|player,box,key|apple|key"},
+         "room|player,box,key,hasp|apple|key"},
+        {"hasp.parent.uid .. '|' .. hasp:open ()", "room|opened"},
         {"key.parent.uid .. '|' .. holders (key) .. '|' .. key:look ()", "room|player|a key"},
         {"box.data.count .. box.data.s .. tostring (box.data.ref == key) .. box.name", "1texttruebox"},
         {"tostring (new0)", "nil"},

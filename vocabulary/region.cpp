@@ -6,7 +6,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 const QByteArray OpenMarker = "-- vocabulary";
 const QByteArray CloseMarker = "-- /vocabulary";
@@ -48,12 +49,11 @@ RegionRead readRegion(const Lines &lines)
             ++i;
             continue;
         }
-        // Each region read starts again at row 0.
-        result.rows.clear();
+        result.wordLines.clear();
         const qsizetype close = closingMarker(lines, i);
         const qsizetype end = close < 0 ? lines.size() - 1 : close - 1;
         for (qsizetype line = i + 2; line < end; ++line)
-            result.rows.append(splitWords(lines[line]));
+            result.wordLines.append(lines[line]);
         if (close < 0) {
             result.error = RegionError::Unclosed;
             return result;

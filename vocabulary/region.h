@@ -22,14 +22,15 @@ enum class RegionError {
 };
 
 struct RegionRead {
-    QList<WordRow> rows; // one per word line read, in file order
+    Lines wordLines; // as they stand in the file, in file order
     RegionError error = RegionError::None;
 };
 
-// The word rows of the file's region. A region's closing marker is the first
+// The word lines of the file's region. A region's closing marker is the first
 // "-- /vocabulary" after its header and footer lines. With no closing marker
-// the rows read before the end of the file are kept and `error` is Unclosed.
-// A file without a region gives no rows and no error.
+// the word lines before the end of the file are kept and `error` is Unclosed.
+// A file without a region gives no lines and no error; of several regions
+// the last counts, as each one read starts again at the first row.
 RegionRead readRegion(const Lines &lines);
 
 struct RegionWrite {

@@ -14,7 +14,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const char *const Files[] = {"verbs.lua", "nouns.lua", "prepositions.lua"};
 const int LoadedColumns = 50;
@@ -137,7 +138,7 @@ void TVocabularyWin::VocabularyTabChange()
         return;
     }
     const RegionRead read = readRegion(lines);
-    Vocabulary->grid().load(read.rows, LoadedColumns);
+    Vocabulary->grid().load(read.wordLines, LoadedColumns);
     Vocabulary->setCurrentDirectly({0, 0});
     if (read.error != RegionError::None) {
         errorBox_(regionErrorText(read.error, file));

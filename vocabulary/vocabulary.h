@@ -15,7 +15,8 @@ class QPushButton;
 class QTabBar;
 class WordGridView;
 
-class TVocabularyWin : public QDockWidget {
+class TVocabularyWin : public QDockWidget
+{
     Q_OBJECT
 public:
     TVocabularyWin(Builder &builder, QWidget *parent);

@@ -6,10 +6,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
-namespace {
-
-const QByteArray NoText;
+namespace
+{
 
 void trimRow(WordRow &row)
 {
@@ -17,11 +17,42 @@ void trimRow(WordRow &row)
         row.removeLast();
 }
 
+// Where the first empty cell of a row begins (the first of two spaces, or a
+// leading space), or -1 when the row has none.
+// *spaces (when given) counts the spaces before it, or all of them.
+qsizetype firstGap(const QByteArray &row, int *spaces = nullptr)
+{
+    const char *const begin = row.constData(), *const end = begin + row.size();
+    int count = 0;
+    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, ' ', size_t(end - p)))); ++p, ++count)
+        if (p == begin || p + 1 == end || p[1] == ' ') {
+            if (spaces)
+                *spaces = count;
+            return p - begin;
+        }
+    if (spaces)
+        *spaces = count;
+    return -1;
+}
+
+// A word line as a row: its words joined by single spaces; *cells tells how many.
+QByteArray tidyLine(const QByteArray &line, int *cells)
+{
+    int spaces = 0;
+    if (firstGap(line, &spaces) < 0) {
+        *cells = spaces + 1;
+        return line;
+    }
+    const WordRow words = splitWords(line);
+    *cells = int(words.size());
+    return words.join(' ');
+}
+
 } // namespace
 
 WordGridModel::WordGridModel(QObject *parent) : QAbstractTableModel(parent)
 {
-    rows_.append(WordRow());
+    rows_.append(QByteArray());
 }
 
 int WordGridModel::rowCount(const QModelIndex &parent) const
@@ -56,54 +87,71 @@ Qt::ItemFlags WordGridModel::flags(const QModelIndex &index) const
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
-const QByteArray &WordGridModel::cell(int column, int row) const
+QByteArray WordGridModel::cell(int column, int row) const
 {
-    if (row < 0 || row >= rows_.size() || column < 0 || column >= rows_[row].size())
-        return NoText;
-    return rows_[row][column];
+    if (row < 0 || row >= rows_.size() || column < 0)
+        return {};
+    const QByteArray &text = rows_[row];
+    qsizetype start = 0;
+    for (int k = 0; k < column; ++k) {
+        const qsizetype space = text.indexOf(' ', start);
+        if (space < 0)
+            return {};
+        start = space + 1;
+    }
+    const qsizetype end = text.indexOf(' ', start);
+    return text.mid(start, end < 0 ? -1 : end - start);
+}
+
+WordRow WordGridModel::cells(int row) const
+{
+    return rows_[row].isEmpty() ? WordRow() : rows_[row].split(' ');
+}
+
+void WordGridModel::setCells(int row, WordRow cells)
+{
+    trimRow(cells);
+    rows_[row] = cells.join(' ');
 }
 
 void WordGridModel::setCell(int column, int row, const QByteArray &text)
 {
-    if (row < 0 || row >= rows_.size() || column < 0 || column >= columns_ || cell(column, row) == text)
+    // A cell holds one word: of a text with spaces, its first.
+    const QByteArray word = text.contains(' ') ? splitWords(text).value(0) : text;
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= columns_ || cell(column, row) == word)
         return;
-    WordRow &words = rows_[row];
+    WordRow words = cells(row);
     if (column >= words.size())
         words.resize(column + 1);
-    words[column] = text;
-    trimRow(words);
+    words[column] = word;
+    setCells(row, words);
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed);
 }
 
-void WordGridModel::load(const QList<WordRow> &rows, int columns)
+void WordGridModel::load(const Lines &wordLines, int columns)
 {
     beginResetModel();
-    rows_ = rows;
-    for (WordRow &row : rows_)
-        trimRow(row);
-    rows_.append(WordRow());
+    rows_.clear();
+    rows_.reserve(wordLines.size() + 1);
     columns_ = columns;
-    for (const WordRow &row : rows_)
-        columns_ = std::max(columns_, int(row.size()));
+    for (const QByteArray &line : wordLines) {
+        int cells = 0;
+        rows_.append(tidyLine(line, &cells));
+        columns_ = std::max(columns_, cells);
+    }
+    rows_.append(QByteArray());
     endResetModel();
 }
 
 Lines WordGridModel::wordLines() const
 {
     Lines lines;
-    for (const WordRow &row : rows_) {
-        if (row.isEmpty() || row[0].isEmpty())
-            continue;
-        qsizetype words = 1, size = row[0].size();
-        for (; words < row.size() && !row[words].isEmpty(); ++words)
-            size += 1 + row[words].size();
-        QByteArray line;
-        line.reserve(size);
-        line += row[0];
-        for (qsizetype k = 1; k < words; ++k)
-            line.append(' ').append(row[k]);
-        lines.append(line);
+    lines.reserve(rows_.size());
+    for (const QByteArray &row : rows_) {
+        const qsizetype gap = row.isEmpty() ? 0 : firstGap(row);
+        if (gap != 0)
+            lines.append(gap < 0 ? row : row.left(gap));
     }
     return lines;
 }
@@ -113,10 +161,11 @@ void WordGridModel::compactCell(int column, int row)
     if (row < 0 || row >= rows_.size() || !cell(column, row).isEmpty())
         return;
     if (column > 0) {
-        if (column >= rows_[row].size())
+        WordRow words = cells(row);
+        if (column >= words.size())
             return;
-        rows_[row].removeAt(column);
-        trimRow(rows_[row]);
+        words.removeAt(column);
+        setCells(row, words);
         rowChanged(row);
     } else if (row < rows_.size() - 1) {
         removeRowKeepingCount(row);
@@ -130,9 +179,8 @@ bool WordGridModel::mayEnter(int column, int row) const
 
 void WordGridModel::typeText(int column, int row, const QByteArray &typed)
 {
-    setCell(column, row, typed);
-    if (typed.contains(' '))
-        setCell(column, row, splitWords(typed).value(0));
+    setCell(column, row, typed); // one word per cell: the first of a phrase
+
     if (!typed.isEmpty()) {
         if (column == columns_ - 1)
             addColumns(1);
@@ -158,7 +206,7 @@ int WordGridModel::findRow(const QString &text) const
     if (text.isEmpty())
         return int(rows_.size()) - 1;
     for (qsizetype r = 0; r < rows_.size(); ++r)
-        for (const QByteArray &word : rows_[r])
+        for (const QByteArray &word : cells(int(r)))
             if (!word.isEmpty() && fromCp1251(word).compare(text, Qt::CaseInsensitive) == 0)
                 return int(r);
     return -1;
@@ -191,14 +239,14 @@ void WordGridModel::addColumns(int count)
 void WordGridModel::addRow()
 {
     beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size()));
-    rows_.append(WordRow());
+    rows_.append(QByteArray());
     endInsertRows();
 }
 
 void WordGridModel::removeRowKeepingCount(int row)
 {
     rows_.removeAt(row);
-    rows_.append(WordRow());
+    rows_.append(QByteArray());
     rowsChanged(row);
 }
 
@@ -226,12 +274,11 @@ void WordGridModel::appendRowToRow(int source, int target)
     // A row appended to itself is left as it was.
     if (source == target)
         return;
-    WordRow words = rows_[source];
-    const auto gap = std::find_if(words.begin(), words.end(), [](const QByteArray &w) { return w.isEmpty(); });
-    words.erase(gap, words.end());
-    const auto firstEmpty = std::find_if(rows_[target].cbegin(), rows_[target].cend(),
-                                         [](const QByteArray &w) { return w.isEmpty(); });
-    const int from = int(firstEmpty - rows_[target].cbegin());
+    const auto isEmpty = [](const QByteArray &w) { return w.isEmpty(); };
+    WordRow words = cells(source);
+    words.erase(std::find_if(words.begin(), words.end(), isEmpty), words.end());
+    const WordRow into = cells(target);
+    const int from = int(std::find_if(into.cbegin(), into.cend(), isEmpty) - into.cbegin());
     if (from + words.size() > columns_)
         addColumns(int(from + words.size()) - columns_);
     for (qsizetype k = 0; k < words.size(); ++k)
@@ -243,7 +290,7 @@ void WordGridModel::moveWordToNewRow(Cell source, int target)
 {
     const QByteArray word = cell(source.x(), source.y());
     beginInsertRows(QModelIndex(), target, target);
-    rows_.insert(target, WordRow{word});
+    rows_.insert(target, word);
     endInsertRows();
     const int sourceRow = source.y() >= target ? source.y() + 1 : source.y();
     setCell(source.x(), sourceRow, QByteArray());
@@ -260,7 +307,8 @@ int wordLeft(const QString &word, int width, int left, int right)
     return (left + right - width) / 2;
 }
 
-namespace {
+namespace
+{
 
 void drawWord(QPainter &painter, const QRect &rect, const QString &word)
 {
@@ -315,7 +363,7 @@ void drawWordCell(QPainter &painter, const QRect &rect, const WordGridModel &gri
     QFont cellFont = font;
     cellFont.setBold(cell.x() == 0);
     painter.setFont(cellFont);
-    const QByteArray &word = grid.cell(cell.x(), cell.y());
+    const QByteArray word = grid.cell(cell.x(), cell.y());
     if (!word.isEmpty())
         drawWord(painter, rect, fromCp1251(word));
     drawFrame(painter, rect, grid, cell, current);

@@ -14,7 +14,8 @@ class QPainter;
 // A cell address: x is the column, y the row.
 using Cell = QPoint;
 
-class WordGridModel : public QAbstractTableModel {
+class WordGridModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     explicit WordGridModel(QObject *parent = nullptr);
@@ -26,12 +27,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // CP1251 text of a cell; empty outside the grid.
-    const QByteArray &cell(int column, int row) const;
+    QByteArray cell(int column, int row) const;
+    // Stores the first word of `text` (a cell never holds a space).
     void setCell(int column, int row, const QByteArray &text);
 
-    // The rows as loaded from a region, then one empty row; at least
-    // `columns` columns and room for the longest row.
-    void load(const QList<WordRow> &rows, int columns);
+    // One row per word line of a region (its words split at runs of spaces),
+    // then one empty row; at least `columns` columns and room for the
+    // longest row.
+    void load(const Lines &wordLines, int columns);
     // One line per row whose key word is not empty: its words up to the
     // first empty cell, joined by single spaces.
     Lines wordLines() const;
@@ -57,6 +60,9 @@ public:
     void drop(Cell source, Cell target, bool ctrl);
 
 private:
+    // The cells of a row up to its last word.
+    WordRow cells(int row) const;
+    void setCells(int row, WordRow cells);
     void addColumns(int count);
     void addRow();
     void removeRowKeepingCount(int row);
@@ -66,7 +72,10 @@ private:
     void appendRowToRow(int source, int target);
     void moveWordToNewRow(Cell source, int target);
 
-    QList<WordRow> rows_; // each row without trailing empty cells
+    // Each row is its cells joined by single spaces up to its last word, so
+    // an empty cell inside it shows as two spaces, and a row loaded from a
+    // tidy word line is that very line.
+    Lines rows_;
     int columns_ = 20;
 };
 

@@ -14,7 +14,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 const char *const GridName = "Vocabulary";
 const int CellWidth = 80, CellHeight = 16, LineWidth = 1;
@@ -51,8 +52,7 @@ void WordCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 {
     // The cell without the grid line under it.
     const QRect cell = option.rect.adjusted(0, 0, 0, -LineWidth);
-    drawWordCell(*painter, cell, view_->grid(), {index.column(), index.row()}, view_->currentCell(),
-                 view_->cellFont());
+    drawWordCell(*painter, cell, view_->grid(), {index.column(), index.row()}, view_->currentCell(), view_->cellFont());
 }
 
 QWidget *WordCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
@@ -91,9 +91,8 @@ WordGridView::WordGridView(QWidget *parent)
     setAccessibleName(QStringLiteral("Таблица слов словаря"));
     cellFont_.setPixelSize(11);
     setModel(&grid_);
-    selection_ = new GatedSelectionModel(&grid_, [this](const QModelIndex &target) {
-        return VocabularySelectCell(target);
-    });
+    selection_ =
+        new GatedSelectionModel(&grid_, [this](const QModelIndex &target) { return VocabularySelectCell(target); });
     QItemSelectionModel *old = selectionModel();
     setSelectionModel(selection_);
     delete old;
@@ -148,8 +147,12 @@ bool WordGridView::VocabularySelectCell(const QModelIndex &target)
 void WordGridView::VocabularySetEditText(int column, int row, const QString &text)
 {
     emit edited();
-    // An open editor follows the cell through setEditorData.
     grid_.typeText(column, row, QByteArray::fromStdString(toCp1251(text)));
+    // The editor shows what the cell now holds (its first word, or nothing).
+    QLineEdit *editor = openEditor();
+    const QModelIndex cell = grid_.index(row, column);
+    if (editor && currentIndex() == cell)
+        delegate_->setEditorData(editor, cell);
 }
 
 void WordGridView::VocabularyKeyDown(int key)
@@ -187,8 +190,8 @@ void WordGridView::VocabularyMouseDown(const QPoint &at)
 
 void WordGridView::VocabularyMouseMove(const QPoint &at)
 {
-    if (armed_ && (std::abs(at.x() - pressPoint_.x()) > DragThreshold ||
-                   std::abs(at.y() - pressPoint_.y()) > DragThreshold)) {
+    if (armed_ &&
+        (std::abs(at.x() - pressPoint_.x()) > DragThreshold || std::abs(at.y() - pressPoint_.y()) > DragThreshold)) {
         VocabularyStartDrag();
         runDrag_();
     }

@@ -12,11 +12,11 @@
 
 #include <functional>
 
-
 class WordGridView;
 
 // Asks the view before the current cell moves; a refusal keeps it.
-class GatedSelectionModel : public QItemSelectionModel {
+class GatedSelectionModel : public QItemSelectionModel
+{
     Q_OBJECT
 public:
     GatedSelectionModel(QAbstractItemModel *model, std::function<bool(const QModelIndex &)> gate);
@@ -30,7 +30,8 @@ private:
 };
 
 // Draws the cells and edits one in a line edit that reports every change.
-class WordCellDelegate : public QStyledItemDelegate {
+class WordCellDelegate : public QStyledItemDelegate
+{
     Q_OBJECT
 public:
     explicit WordCellDelegate(WordGridView *view);
@@ -47,7 +48,8 @@ private:
     mutable QPointer<QLineEdit> editor_;
 };
 
-class WordGridView : public QTableView {
+class WordGridView : public QTableView
+{
     Q_OBJECT
 public:
     explicit WordGridView(QWidget *parent);

@@ -266,11 +266,13 @@ local function game_objects ()
   local tree = owned_tree (world)
   for i = 1, table.getn (tree) do
     local o = tree [i]
-    if object_expression (o) and (o == world or in_game [o.parent]) then
+    if not object_expression (o) then
+      error_print ("Компиляция: объект " .. tostring (o.uid) .. " не записан: его имя занято другим значением")
+    elseif o ~= world and not in_game [o.parent] then
+      error_print ("Компиляция: объект " .. tostring (o.uid) .. " не записан: не записан его владелец")
+    else
       table.insert (objects, o)
       in_game [o] = true
-    else
-      error_print ("Компиляция: объект " .. tostring (o.uid) .. " не записан: его имя занято другим значением")
     end
   end
   return objects, in_game

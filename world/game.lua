@@ -92,7 +92,9 @@ local restoring = nil
 -- Takes the current world apart, keeping every object for reuse by uid.
 function restore_begin ()
   local known, before = {}, owned_tree (world)
-  for uid, o in pairs (object_registry) do known [uid] = o end
+  for o in pairs (object_registry) do
+    if is_object (o) then known [o.uid] = o end
+  end
   for i = 1, table.getn (before) do
     local o = before [i]
     known [o.uid] = o
@@ -110,7 +112,6 @@ function restore_object (uid, owner, name)
     restoring.known [uid] = o
   end
   _G [uid] = o
-  object_registry [uid] = o
   o.name = name
   o.parent = restoring.known [owner] or world
   restoring.restored [o] = true

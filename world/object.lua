@@ -8,7 +8,8 @@
 object_methods = object_methods or {}
 object_methods.__index = object_methods
 
--- Every object ever created, by uid: load (file) revives removed objects from it.
+-- The set of objects created and not replaced by a newer object of the same
+-- uid: load (file) revives removed objects from it.
 object_registry = object_registry or {}
 
 function is_object (x)
@@ -87,10 +88,11 @@ function new_object (uid, name, keeper)
       error ("Объект " .. uid .. " не может создать объект со своим именем или именем своего владельца", 3)
     end
     old:remove ()
+    object_registry [old] = nil
   end
   local o = setmetatable ({uid = uid, name = name or "", data = {}}, object_methods)
   _G [uid] = o
-  object_registry [uid] = o
+  object_registry [o] = true
   return o
 end
 
@@ -255,25 +257,92 @@ end
 
 -- Checking the world ----------------------------------------------------
 
--- Every object that a global holds or that can be reached from one, sorted
--- by uid so that repairs happen in a fixed order.
-function all_objects ()
-  local found, list = {}, {}
-  local function visit (o)
-    if not is_object (o) or found [o] then return end
-    found [o] = true
-    table.insert (list, o)
-    visit (o.parent)
-    if type (o.items) == "table" then
-      for i = 1, table.getn (o.items) do visit (o.items [i]) end
-    end
-    if type (o.parents) == "table" then
-      for holder in pairs (o.parents) do visit (holder) end
+-- Every object that a global holds or that can be reached from one, found
+-- without recursion so that a deep world cannot overflow the stack.
+local function reachable_objects ()
+  local found, list, stack = {}, {}, {}
+  local function push (o)
+    if is_object (o) and not found [o] then
+      found [o] = true
+      table.insert (list, o)
+      table.insert (stack, o)
     end
   end
-  for _, v in pairs (_G) do visit (v) end
+  for _, v in pairs (_G) do push (v) end
+  while table.getn (stack) > 0 do
+    local o = table.remove (stack)
+    push (o.parent)
+    if type (o.items) == "table" then
+      for i = 1, table.getn (o.items) do push (o.items [i]) end
+    end
+    if type (o.parents) == "table" then
+      for holder in pairs (o.parents) do push (holder) end
+    end
+  end
+  return list
+end
+
+-- The same, sorted by uid so that repairs happen in a fixed order.
+function all_objects ()
+  local list = reachable_objects ()
   table.sort (list, function (a, b) return tostring (a.uid) < tostring (b.uid) end)
   return list
+end
+
+-- True when check would find nothing to repair: no cycle of owners, every
+-- owner lists what it owns, every entry an object listed once per holder,
+-- and parents naming exactly the other holders. One pass, no sorting.
+local function sound (root, objects)
+  if root.parent ~= nil then return false end
+  local acyclic, owned_listed, refs, seen_in = {}, {}, {}, {}
+  for i = 1, table.getn (objects) do
+    local h = objects [i]
+    if h.items ~= nil and type (h.items) ~= "table" then return false end
+    if h.parents ~= nil and type (h.parents) ~= "table" then return false end
+    if type (h.items) == "table" then
+      for j = 1, table.getn (h.items) do
+        local x = h.items [j]
+        if not is_object (x) or seen_in [x] == h or x.parent == nil then return false end
+        seen_in [x] = h
+        if x.parent == h then
+          owned_listed [x] = true
+        elseif type (x.parents) == "table" and x.parents [h] then
+          refs [x] = (refs [x] or 0) + 1
+        else
+          return false
+        end
+      end
+    end
+  end
+  for i = 1, table.getn (objects) do
+    local o = objects [i]
+    if o.parent ~= nil and not owned_listed [o] then return false end
+    -- The chain of owners must reach none, or an owner known to be sound;
+    -- the common case, an owner already known, needs no table.
+    local chain, p = nil, o
+    while is_object (p) and not acyclic [p] do
+      if chain == nil and (not is_object (p.parent) or acyclic [p.parent]) then
+        acyclic [p] = true
+      else
+        chain = chain or {}
+        if chain [p] then return false end
+        chain [p] = true
+        p = p.parent
+      end
+    end
+    if chain then
+      for q in pairs (chain) do acyclic [q] = true end
+    end
+    local holders = 0
+    if type (o.parents) == "table" then
+      for holder in pairs (o.parents) do
+        if holder == o.parent then return false end
+        holders = holders + 1
+      end
+    end
+    if holders ~= (refs [o] or 0) then return false end
+  end
+  return true
 end
 
 -- The first object met twice on the chain of owners from o, or nil.
@@ -308,14 +377,27 @@ local function break_cycles (root, objects)
   end
 end
 
--- True when x stands in h's items rightly: h owns it or holds it by reference.
-local function rightly_held (h, x)
-  return x.parent == h or (type (x.parents) == "table" and x.parents [h] == true)
+-- Items are what the tree shows and what a project saves, so where items
+-- and parent disagree, items win: an object that its owner no longer lists
+-- has left it, and an object without owner that a holder lists is owned by
+-- that holder. Opening a project empties the root's items to drop the old
+-- world: that is no fault and goes unreported.
+local function leave_owners_that_do_not_list (root, objects)
+  for i = 1, table.getn (objects) do
+    local o = objects [i]
+    if o.parent ~= nil and not (is_object (o.parent) and o.parent:contains (o)) then
+      if o.parent ~= root then
+        report (tostring (o.uid) .. " не числится в items своего владельца и остался без владельца")
+      end
+      o.parent = nil
+    end
+  end
 end
 
--- Items that disagree with parent: a missing owned entry is appended; an
--- entry that is neither owned nor a marked reference, or doubled, is dropped.
-local function mend_items (objects)
+-- Drops entries that are no objects or are doubled; an entry that is not
+-- owned becomes owned when the object has no owner (and the holder does not
+-- lie inside it, and it is not the root), else a reference marked in parents.
+local function mend_entries (root, objects)
   for i = 1, table.getn (objects) do
     local h = objects [i]
     if h.items ~= nil and type (h.items) ~= "table" then
@@ -325,21 +407,31 @@ local function mend_items (objects)
     local seen, j = {}, 1
     while type (h.items) == "table" and j <= table.getn (h.items) do
       local x = h.items [j]
-      if not is_object (x) or seen [x] or not rightly_held (h, x) then
+      if not is_object (x) or seen [x] then
         table.remove (h.items, j)
-        report ("из items объекта " .. tostring (h.uid) .. " убрана запись, которая ему не принадлежит")
+        report ("из items объекта " .. tostring (h.uid) .. " убрана лишняя запись")
       else
         seen [x] = true
         j = j + 1
+        if x.parent == nil and x ~= root and x ~= h and not h:belongto (x) then
+          x.parent = h
+          forget_holder (x, h)
+          report (tostring (x.uid) .. " принадлежит " .. tostring (h.uid) .. ", в items которого он числится")
+        elseif x.parent ~= h and not (type (x.parents) == "table" and x.parents [h]) then
+          if type (x.parents) ~= "table" then x.parents = {} end
+          x.parents [h] = true
+          report (tostring (x.uid) .. " отмечен как ссылка в " .. tostring (h.uid))
+        end
       end
     end
   end
+end
+
+-- A holder in parents that is the owner or does not list the object is dropped.
+local function mend_holders (objects)
   for i = 1, table.getn (objects) do
     local o = objects [i]
-    if is_object (o.parent) and not o.parent:contains (o) then
-      append (o.parent, o)
-      report (tostring (o.uid) .. " добавлен в items своего владельца " .. tostring (o.parent.uid))
-    end
+    if o.parents ~= nil and type (o.parents) ~= "table" then o.parents = nil end
     if type (o.parents) == "table" then
       for holder in pairs (o.parents) do
         if holder == o.parent or not is_object (holder) or not holder:contains (o) then
@@ -352,11 +444,14 @@ local function mend_items (objects)
 end
 
 -- world:check (): breaks every ownership cycle (an object of it moves to
--- the root) and mends items that disagree with parent. Silent when sound.
+-- the root) and mends items and parent where they disagree. Silent when sound.
 function object_methods:check ()
+  if sound (self, reachable_objects ()) then return end
   local objects = all_objects ()
   break_cycles (self, objects)
-  mend_items (objects)
+  leave_owners_that_do_not_list (self, objects)
+  mend_entries (self, objects)
+  mend_holders (objects)
 end
 
 -- Methods from ide_data -------------------------------------------------

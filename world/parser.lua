@@ -26,8 +26,9 @@ end
 
 local function fold_char (c) return FOLD [c] end
 
+-- Only the characters that change are looked up: A-Z, А-Я, Ё, ё.
 function fold (text)
-  local folded = string.gsub (text, ".", fold_char)
+  local folded = string.gsub (text, "[A-Z\192-\223\168\184]", fold_char)
   return folded
 end
 
@@ -65,17 +66,6 @@ end
 function template_rank (template)
   local kind, literal = template_parts (template)
   return kind * 1000 - string.len (literal or "")
-end
-
--- True when the template matches the (folded) word.
-function template_matches (template, word)
-  local kind, literal = template_parts (template)
-  if not literal then return false end
-  local n, w = string.len (literal), string.len (word)
-  if kind == 1 then return word == literal end
-  if kind == 2 then return string.sub (word, 1, n) == literal end
-  if kind == 3 then return w >= n and string.sub (word, w - n + 1) == literal end
-  return string.find (word, literal, 1, true) ~= nil
 end
 
 -- Word classes ---------------------------------------------------------------
@@ -133,13 +123,15 @@ end
 -- keeps the word (the check reports the tie).
 function VOCABULARY:index ()
   self.whole, self.prefix, self.suffix, self.infix = {}, {}, {}, {}
+  self.longest = {0, 0, 0, 0}   -- the longest literal of each kind bounds the search
   local maps = {self.whole, self.prefix, self.suffix}
   for l = 1, table.getn (self.lines) do
     local line = self.lines [l]
     for t = 1, table.getn (line.templates) do
       local template = line.templates [t]
       local kind, literal = template_parts (template)
-      local entry = {line = line, template = template}
+      local entry = {line = line, template = template, literal = literal, rank = template_rank (template)}
+      if literal then self.longest [kind] = math.max (self.longest [kind], string.len (literal)) end
       if literal and kind < 4 then
         if not maps [kind] [literal] then maps [kind] [literal] = entry end
       elseif literal then
@@ -150,8 +142,7 @@ function VOCABULARY:index ()
   local order = {}
   for k = 1, table.getn (self.infix) do order [self.infix [k]] = k end
   table.sort (self.infix, function (a, b)
-    local ra, rb = template_rank (a.template), template_rank (b.template)
-    if ra ~= rb then return ra < rb end
+    if a.rank ~= b.rank then return a.rank < b.rank end
     return order [a] < order [b]
   end)
 end
@@ -161,29 +152,28 @@ function VOCABULARY:build ()
   vocabulary_generation = vocabulary_generation + 1
 end
 
--- The line of the best template for a folded word, and that template's rank.
+-- The line of the best template for a folded word, that template's rank and kind.
+-- Each kind's search meets its longest literal first; template_rank puts
+-- every word before every "x*", and so on, so the first kind that has a
+-- match holds the best one and the later kinds are not searched.
 function VOCABULARY:lookup (word)
-  local best, best_rank
-  local function offer (entry)
-    if not entry then return end
-    local rank = template_rank (entry.template)
-    if not best or rank < best_rank then best, best_rank = entry, rank end
+  local entry = self.whole [word]
+  if entry then return entry.line, entry.rank, 1 end
+  local n, sub = string.len (word), string.sub
+  local prefix, suffix = self.prefix, self.suffix
+  for k = math.min (n, self.longest [2]), 1, -1 do
+    entry = prefix [sub (word, 1, k)]
+    if entry then return entry.line, entry.rank, 2 end
   end
-  local n = string.len (word)
-  offer (self.whole [word])
-  for k = n, 1, -1 do
-    local entry = self.prefix [string.sub (word, 1, k)]
-    if entry then offer (entry) break end
+  for k = math.max (1, n - self.longest [3] + 1), n do
+    entry = suffix [sub (word, k)]
+    if entry then return entry.line, entry.rank, 3 end
   end
-  for k = 1, n do
-    local entry = self.suffix [string.sub (word, k)]
-    if entry then offer (entry) break end
+  local infix = self.infix
+  for k = 1, table.getn (infix) do
+    entry = infix [k]
+    if string.find (word, entry.literal, 1, true) then return entry.line, entry.rank, 4 end
   end
-  for k = 1, table.getn (self.infix) do
-    local entry = self.infix [k]
-    if template_matches (entry.template, word) then offer (entry) break end
-  end
-  if best then return best.line, best_rank end
 end
 
 -- The vocabulary check ---------------------------------------------------------
@@ -343,28 +333,44 @@ local WORD_CLASSES = {"verbs", "prepositions", "nouns"}   -- tie order between c
 
 -- The word class ("verbs", "nouns" or "prepositions") and the line of the
 -- best template for a typed word, or nil when no vocabulary holds it.
-function lookup_word (raw)
-  local w = fold (raw)
-  local best, best_rank, best_class
-  for k = 1, 3 do
-    local v = vocabulary_named (WORD_CLASSES [k])
-    if v then
-      local line, rank = v:lookup (w)
-      if line and (not best or rank < best_rank) then best, best_rank, best_class = line, rank, WORD_CLASSES [k] end
+function lookup_word (raw, folded, vocabularies)
+  local w = folded or fold (raw)
+  vocabularies = vocabularies or current_vocabularies ()
+  local best, best_rank, best_class, whole
+  for k = 1, table.getn (vocabularies) do
+    local v = vocabularies [k]
+    local line, rank, kind = v:lookup (w)
+    if line and (not best or rank < best_rank) then
+      best, best_rank, best_class, whole = line, rank, vocabularies.class [k], kind == 1
     end
+    if whole then break end   -- a whole word can only be tied, and a tie keeps the earlier class
   end
   return best_class, best
 end
 
+-- The defined vocabularies in the order that breaks ties between classes,
+-- with their class names in .class.
+function current_vocabularies ()
+  local list = {class = {}}
+  for k = 1, 3 do
+    local v = vocabulary_named (WORD_CLASSES [k])
+    if v then
+      table.insert (list, v)
+      table.insert (list.class, WORD_CLASSES [k])
+    end
+  end
+  return list
+end
+
 -- Classifies a typed word: the library's closed lists first, then the
 -- vocabularies. Returns a token, or nil for an unknown word.
-local function classify (raw)
+local function classify (raw, vocabularies)
   local w = fold (raw)
   if PRONOUNS [w] then return {t = "pronoun", raw = raw} end
   if ALL_WORDS [w] then return {t = "all", raw = raw} end
   if w == "и" then return {t = "join", raw = raw} end
   if CHAIN_WORDS [w] then return {t = "end", raw = raw} end
-  local best_class, best = lookup_word (raw)
+  local best_class, best = lookup_word (raw, w, vocabularies)
   if not best then return nil end
   if best_class == "verbs" then
     if best.key == "again" then return {t = "again", raw = raw} end
@@ -375,8 +381,7 @@ local function classify (raw)
 end
 
 function vocabulary_named (name)
-  local v
-  if name == "verbs" then v = verbs elseif name == "nouns" then v = nouns else v = prepositions end
+  local v = _G [name]
   if type (v) == "table" and getmetatable (v) == VOCABULARY then return v end
 end
 
@@ -444,12 +449,13 @@ local ENDS = {["."] = true, [";"] = true, ["!"] = true, ["?"] = true}
 -- Cuts the text into classified tokens. Quotations become phrase tokens.
 local function tokenize (text)
   local tokens, i, n = {}, 1, string.len (text)
+  local vocabularies = current_vocabularies ()
   while i <= n do
     local c = string.sub (text, i, i)
     local s, e = string.find (text, WORD_RUN, i)
     if s then
       local raw = string.sub (text, s, e)
-      local token = classify (raw)
+      local token = classify (raw, vocabularies)
       if not token then fail (2, raw) end
       table.insert (tokens, token)
       i = e + 1
@@ -495,43 +501,59 @@ end
 
 -- The location and everything reachable from it through items, then the
 -- player and what it holds; world itself never. Returns the objects in that
--- order, the location, the set of them, and for each key of `wanted` (a
--- set) the objects whose names hold it: one pass, so a phrase costs one walk.
--- Depth first, owners before what they hold, items in order.
+-- order, the location, and for each key of `wanted` (a set) the objects
+-- whose names hold it: one pass, so a phrase costs one walk. Depth first,
+-- owners before what they hold, items in order. Only what can be reached
+-- twice is remembered: containers (so a cycle ends), references and the
+-- player; an owned thing met again through a reference may stand twice,
+-- which the command's own de-duplication absorbs.
 function scene_objects (wanted)
   local list, seen, n, by_key = {}, {}, 0, {}
-  local cache, the_world, getn = current_name_cache (), world, table.getn
+  local cache, the_world, the_player, getn = current_name_cache (), world, player, table.getn
   local keys, lists, counts, nk = {}, {}, {}, 0
   for key in pairs (wanted or {}) do
     nk = nk + 1
     keys [nk], lists [nk], counts [nk] = key, {}, 0
     by_key [key] = lists [nk]
   end
-  local function scan (items)
+  local key1, list1, count1 = keys [1], lists [1], 0
+  local function scan (items, holder)
     for k = 1, getn (items) do
       local o = items [k]
-      if not seen [o] then
+      local sub, fresh = o.items, true
+      if sub or o == the_player or o.parent ~= holder then
+        fresh = not seen [o]
         seen [o] = true
+      end
+      if fresh then
         if o ~= the_world then
           n = n + 1
           list [n] = o
           if nk > 0 then
             local name = o.name or ""
             local held = cache [name] or name_keys (name)
-            for w = 1, nk do
+            -- The first key unrolled: most phrases want one or two.
+            if held [key1] then count1 = count1 + 1 list1 [count1] = o end
+            for w = 2, nk do
               if held [keys [w]] then counts [w] = counts [w] + 1 lists [w] [counts [w]] = o end
             end
           end
         end
-        local sub = o.items
-        if sub and sub [1] then scan (sub) end
+        if sub and sub [1] then scan (sub, o) end
       end
     end
   end
-  local location = type (player) == "table" and player.parent or nil
+  local location = type (the_player) == "table" and the_player.parent or nil
   if location then scan ({location}) end
-  if type (player) == "table" then scan ({player}) end
-  return list, location, seen, by_key
+  if type (the_player) == "table" then scan ({the_player}) end
+  return list, location, by_key
+end
+
+-- The objects of list as a set.
+local function set_of (list)
+  local set = {}
+  for k = 1, table.getn (list) do set [list [k]] = true end
+  return set
 end
 
 local function own_handler (o, verb) return type (rawget (o, verb)) == "function" end
@@ -567,7 +589,7 @@ local pending            -- after error 7: the command, where to add words, the 
 -- Cuts a run of noun tokens (no joiner inside) into noun phrases: pronouns
 -- and "все" stand apart; noun words form, from the left, the longest run
 -- that names something in the scene.
-local function cut_run (cmd, run, by_key)
+local function cut_run (cmd, run, by_key, scene)
   local phrases, k, n = {}, 1, table.getn (run)
   while k <= n do
     local token = run [k].token
@@ -584,7 +606,8 @@ local function cut_run (cmd, run, by_key)
       local matches, keys, has, plural, j = nil, {}, {}, false, k
       while j <= n and run [j].token.t == "noun" do
         local key = run [j].token.key
-        local next_matches = matches and narrow (matches, {key}) or by_key [key]
+        local next_matches
+        if matches then next_matches = narrow (matches, {key}) else next_matches = by_key [key] or narrow (scene, {key}) end
         if table.getn (next_matches) == 0 then break end
         matches = next_matches
         if not has [key] then has [key] = true table.insert (keys, key) end
@@ -606,11 +629,11 @@ end
 
 -- The items of a command after its verb: prepositions, joiners and noun
 -- phrases, with the misplaced joiners (4) and prepositions (9) refused.
-local function command_items (cmd, by_key)
+local function command_items (cmd, by_key, scene)
   local items, run = {}, {}
   local function flush ()
     if table.getn (run) == 0 then return end
-    local phrases = cut_run (cmd, run, by_key)
+    local phrases = cut_run (cmd, run, by_key, scene)
     for k = 1, table.getn (phrases) do table.insert (items, {t = "np", np = phrases [k]}) end
     run = {}
   end
@@ -678,10 +701,10 @@ local function assign_roles (items)
 end
 
 -- The objects a noun phrase names.
-local function resolve (np, verb, cmd, location, scene_set, scene)
+local function resolve (np, verb, cmd, location, scene)
   if np.pronoun then
     if not last_objects or table.getn (last_objects) == 0 then fail (3, np.raw) end
-    local present = {}
+    local present, scene_set = {}, set_of (scene)
     for k = 1, table.getn (last_objects) do
       if scene_set [last_objects [k]] then table.insert (present, last_objects [k]) end
     end
@@ -741,10 +764,10 @@ local function catchers_allow (o, event)
   local chain, x, guard = {}, o, {}
   while type (x) == "table" and not guard [x] do
     guard [x] = true
-    table.insert (chain, 1, x)
+    table.insert (chain, x)
     x = x.parent
   end
-  for k = 1, table.getn (chain) do
+  for k = table.getn (chain), 1, -1 do
     local hooks = rawget (chain [k], "hooks")
     if type (hooks) == "function" and call_author (hooks, event) == false then return false end
   end
@@ -768,16 +791,16 @@ local function run_command (cmd, repeating)
       phrase = cmd [k].text
     end
   end
-  local wanted = {}
+  local wanted = {}   -- the keys that begin a run of nouns; cut_run finds the rest
   for k = 2, table.getn (cmd) do
-    if cmd [k].t == "noun" then wanted [cmd [k].key] = true end
+    if cmd [k].t == "noun" and cmd [k - 1].t ~= "noun" then wanted [cmd [k].key] = true end
   end
-  local scene, location, scene_set, by_key = scene_objects (wanted)
-  local items = command_items (cmd, by_key)
+  local scene, location, by_key = scene_objects (wanted)
+  local items = command_items (cmd, by_key, scene)
   local direct, indirect_np, prep = assign_roles (items)
   local objects, names, typed, all, seen = {}, {}, {}, false, {}
   for k = 1, table.getn (direct) do
-    local found = resolve (direct [k], verb, cmd, location, scene_set, scene)
+    local found = resolve (direct [k], verb, cmd, location, scene)
     all = all or direct [k].all
     for j = 1, table.getn (found) do
       if not seen [found [j]] then
@@ -790,7 +813,7 @@ local function run_command (cmd, repeating)
   end
   local object
   if indirect_np then
-    local found = resolve (indirect_np, verb, cmd, location, scene_set, scene)
+    local found = resolve (indirect_np, verb, cmd, location, scene)
     object = found [1]
     if object and not typed [object] then typed [object] = indirect_np.raw end
   end

@@ -1,0 +1,289 @@
+// talemill-player: the styling functions, errors, the transcript mode, the
+// input history and the window.
+#include "player/game.h"
+#include "player/history.h"
+#include "player/player_win.h"
+#include "player/transcript.h"
+#include "shell/text.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace
+{
+
+// A stand-in game: it greets, echoes what parse gets, and saves and loads a
+// word; enough to drive the player without the world library.
+const char *const EchoGame =
+    "print ('Начало')\n"
+    "function parse (text) last = text print ('Вы сказали: ' .. text) end\n"
+    "function save (file) local f = io.open (file, 'wb') f:write (last or '') f:close () end\n"
+    "function load (file) local f = io.open (file, 'rb') print ('Загружено: ' .. f:read ('*a')) "
+    "f:close () end\n";
+
+class GameFile : public ::testing::Test
+{
+protected:
+    std::string write(const char *name, const std::string &text)
+    {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), qint64(text.size()));
+        return QFile::encodeName(path).toStdString();
+    }
+    QTemporaryDir folder;
+};
+
+std::vector<OutputLine> linesOf(const std::string &statements)
+{
+    std::vector<OutputLine> lines;
+    PlayerGame game([&lines](const OutputLine &line) { lines.push_back(line); });
+    game.host().RunLua(statements);
+    return lines;
+}
+
+struct StyleCase {
+    const char *name;
+    const char *statements;
+    TextStyle style;
+};
+
+class Styling : public ::testing::TestWithParam<StyleCase>
+{
+};
+
+TEST_P(Styling, PrintTakesTheStyleSetBeforeIt)
+{
+    const std::vector<OutputLine> lines = linesOf(std::string(GetParam().statements) + " print ('x')");
+    ASSERT_EQ(lines.size(), 1u);
+    const TextStyle &got = lines[0].style, &want = GetParam().style;
+    EXPECT_EQ(got.size, want.size);
+    EXPECT_EQ(std::vector<int>({got.red, got.green, got.blue}), std::vector<int>({want.red, want.green, want.blue}));
+    EXPECT_EQ(std::vector<bool>({got.bold, got.italic, got.underline, got.center, got.right}),
+              std::vector<bool>({want.bold, want.italic, want.underline, want.center, want.right}));
+}
+
+TextStyle styled(void (*change)(TextStyle &))
+{
+    TextStyle style;
+    change(style);
+    return style;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, Styling,
+    ::testing::Values(StyleCase{"Plain", "", TextStyle{}},
+                      StyleCase{"Size", "setfontsize (14)", styled([](TextStyle &s) { s.size = 14; })},
+                      StyleCase{"SizeZeroIsDefault", "setfontsize (0)", TextStyle{}},
+                      StyleCase{"ColourClamped", "setfontcolor (0, 128, 300)",
+                                styled([](TextStyle &s) { s.green = 128, s.blue = 255; })},
+                      StyleCase{"Bold", "setfontbold (true)", styled([](TextStyle &s) { s.bold = true; })},
+                      StyleCase{"BoldOff", "setfontbold (true) setfontbold (false)", TextStyle{}},
+                      StyleCase{"BoldByNumbers", "setfontbold (1) setfontbold (0)", TextStyle{}},
+                      StyleCase{"Italic", "setfontitalic (true)", styled([](TextStyle &s) { s.italic = true; })},
+                      StyleCase{"Underline", "setfontunderline (true)",
+                                styled([](TextStyle &s) { s.underline = true; })},
+                      StyleCase{"Center", "setcenteralign (true)", styled([](TextStyle &s) { s.center = true; })},
+                      StyleCase{"RightAfterCenter", "setcenteralign (true) setrightalign (true)",
+                                styled([](TextStyle &s) { s.right = true; })},
+                      StyleCase{"RightOff", "setrightalign (true) setrightalign (false)", TextStyle{}}),
+    [](const ::testing::TestParamInfo<StyleCase> &info) { return std::string(info.param.name); });
+
+TEST(PlayerGame, PrintLineLosesTheHostsLastTab)
+{
+    const std::vector<OutputLine> lines = linesOf("print ('a', 1, true) print () print ('b\\t')");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "a\t1\ttrue");
+    EXPECT_EQ(lines[1].text, "");
+    EXPECT_EQ(lines[2].text, "b\t");
+}
+
+TEST(PlayerGame, LuaErrorsAreRedLinesAndCounted)
+{
+    std::vector<OutputLine> lines;
+    PlayerGame game([&lines](const OutputLine &line) { lines.push_back(line); });
+    game.host().RunLua(toCp1251(QStringLiteral("error ('сломалось', 0)")));
+    game.host().RunLua("this is not lua");
+    game.play("x"); // no parse defined
+    EXPECT_EQ(game.errors(), 3);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].kind, Error);
+    EXPECT_EQ(fromCp1251(lines[0].text), QStringLiteral("сломалось"));
+    EXPECT_EQ(lines[2].kind, Phrase);
+    EXPECT_EQ(lines[3].kind, Error);
+}
+
+TEST_F(GameFile, OpenRunsTheGameAndTellsWhetherItRaised)
+{
+    PlayerGame good(nullptr), bad(nullptr), missing(nullptr);
+    EXPECT_TRUE(good.open(write("good.lua", toCp1251(QString::fromUtf8(EchoGame)))));
+    EXPECT_FALSE(bad.open(write("bad.lua", "print ('a')\nerror ('b')\n")));
+    EXPECT_FALSE(missing.open(QFile::encodeName(folder.filePath(QStringLiteral("none.lua"))).toStdString()));
+    EXPECT_EQ(missing.errors(), 1);
+}
+
+TEST(Transcript, PhrasesAreLinesWithoutBlanksOrCarriageReturns)
+{
+    EXPECT_EQ(walkthroughPhrases("взять\r\n\r\n  \nосмотреть\rждать"),
+              QList<QByteArray>({"взять", "осмотреть", "ждать"}));
+}
+
+TEST_F(GameFile, TranscriptMarksPhrasesAndIsUtf8)
+{
+    const std::string game = write("game.lua", toCp1251(QString::fromUtf8(EchoGame)));
+    std::ostringstream out;
+    EXPECT_EQ(playTranscript(game, {"привет", "ещё раз"}, out), 0);
+    EXPECT_EQ(out.str(), "Начало\n> привет\nВы сказали: привет\n> ещё раз\nВы сказали: ещё раз\n");
+}
+
+TEST_F(GameFile, TranscriptFailsWhenTheGameRaises)
+{
+    const std::string game = write("game.lua", "function parse (text) if text == 'x' then error ('boom', 0) end end\n");
+    std::ostringstream out;
+    EXPECT_EQ(playTranscript(game, {"a"}, out), 0);
+    std::ostringstream failing;
+    EXPECT_EQ(playTranscript(game, {"a", "x", "b"}, failing), 1);
+    EXPECT_EQ(failing.str(), "> a\n> x\nboom\n> b\n");
+}
+
+TEST(InputHistory, UpAndDownWalkTheSentLines)
+{
+    InputHistory history;
+    EXPECT_EQ(history.older(QStringLiteral("typed")), QStringLiteral("typed"));
+    history.add(QStringLiteral("один"));
+    history.add(QStringLiteral("два"));
+    history.add(QStringLiteral("два"));
+    history.add(QStringLiteral("  "));
+    EXPECT_EQ(history.older({}), QStringLiteral("два"));
+    EXPECT_EQ(history.older({}), QStringLiteral("один"));
+    EXPECT_EQ(history.older({}), QStringLiteral("один"));
+    EXPECT_EQ(history.newer({}), QStringLiteral("два"));
+    EXPECT_EQ(history.newer({}), QString());
+    EXPECT_EQ(history.newer(QStringLiteral("x")), QStringLiteral("x"));
+}
+
+TEST(OutputFormat, KindsAndStylesShapeTheText)
+{
+    TextStyle style;
+    style.size = 16;
+    style.red = 10, style.green = 20, style.blue = 30;
+    style.italic = style.underline = true;
+    const QTextCharFormat print = outputCharFormat(OutputLine{"x", Print, style});
+    EXPECT_EQ(print.fontPointSize(), 16);
+    EXPECT_EQ(print.foreground().color(), QColor(10, 20, 30));
+    EXPECT_TRUE(print.fontItalic() && print.fontUnderline());
+    EXPECT_EQ(print.fontWeight(), QFont::Normal);
+    const QTextCharFormat error = outputCharFormat(OutputLine{"x", Error, style});
+    EXPECT_EQ(error.foreground().color(), QColor(255, 0, 0));
+    EXPECT_FALSE(error.fontItalic());
+    EXPECT_EQ(outputCharFormat(OutputLine{"x", Phrase, style}).fontWeight(), QFont::Bold);
+    EXPECT_EQ(outputAlignment(TextStyle{}), Qt::AlignLeft);
+    style.right = true;
+    EXPECT_EQ(outputAlignment(style), Qt::AlignRight);
+    style.center = true;
+    EXPECT_EQ(outputAlignment(style), Qt::AlignHCenter);
+}
+
+// One application for the window tests, made on first use.
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "player_test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
+}
+
+class PlayerWindow : public GameFile
+{
+protected:
+    void SetUp() override
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.openGame(
+            QFile::decodeName(QByteArray::fromStdString(write("game.lua", toCp1251(QString::fromUtf8(EchoGame))))));
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, window.Input, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QStringList blocks() const
+    {
+        QStringList list;
+        for (QTextBlock b = window.Output->document()->begin(); b.isValid(); b = b.next())
+            list << b.text();
+        return list;
+    }
+    struct ApplicationFirst {
+        ApplicationFirst() { application(); }
+    } applicationFirst;
+    TPlayerWin window;
+};
+
+TEST_F(PlayerWindow, EnterSendsTheLineAndUpRecallsIt)
+{
+    window.Input->setFocus();
+    type(QStringLiteral("привет"));
+    QTest::keyClick(window.Input, Qt::Key_Return);
+    EXPECT_EQ(blocks(),
+              QStringList({QStringLiteral("Начало"), QStringLiteral("привет"), QStringLiteral("Вы сказали: привет")}));
+    EXPECT_TRUE(window.Input->text().isEmpty());
+    QTest::keyClick(window.Input, Qt::Key_Up);
+    EXPECT_EQ(window.Input->text(), QStringLiteral("привет"));
+    QTest::keyClick(window.Input, Qt::Key_Down);
+    EXPECT_TRUE(window.Input->text().isEmpty());
+}
+
+TEST_F(PlayerWindow, StyledAndErrorLinesKeepTheirFormat)
+{
+    window.Input->setText(QStringLiteral("x"));
+    window.openGame(QFile::decodeName(QByteArray::fromStdString(
+        write("styled.lua", "setcenteralign (true) setfontbold (true) print ('title') error ('oops', 0)"))));
+    EXPECT_EQ(blocks(), QStringList({QStringLiteral("title"), QStringLiteral("oops")}));
+    const QTextBlock title = window.Output->document()->begin();
+    EXPECT_EQ(title.blockFormat().alignment(), Qt::AlignHCenter);
+    EXPECT_EQ(title.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(title.next().begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+}
+
+TEST_F(PlayerWindow, SaveAndRestoreGoThroughTheGame)
+{
+    const QString saved = folder.filePath(QStringLiteral("state.sav"));
+    window.Input->setText(QStringLiteral("слово"));
+    window.InputReturn();
+    window.saveGame(saved);
+    EXPECT_TRUE(QFile::exists(saved));
+    window.loadGame(saved);
+    EXPECT_EQ(blocks().last(), QStringLiteral("Загружено: слово"));
+    EXPECT_TRUE(window.SaveGame->isEnabled());
+}
+
+TEST(PlayerWindowWithoutGame, MenuWaitsForAGame)
+{
+    application();
+    TPlayerWin window;
+    EXPECT_FALSE(window.SaveGame->isEnabled());
+    EXPECT_FALSE(window.LoadGame->isEnabled());
+    window.Input->setText(QStringLiteral("взять"));
+    window.InputReturn();
+    EXPECT_TRUE(window.Output->toPlainText().isEmpty());
+    EXPECT_EQ(window.OpenGame->objectName(), QStringLiteral("OpenGame"));
+    EXPECT_FALSE(window.Output->accessibleName().isEmpty());
+    EXPECT_FALSE(window.Input->accessibleName().isEmpty());
+}
+
+} // namespace
