@@ -1,20 +1,12 @@
 #include "objects/object_walk.h"
 
+#include "shell/lua_host.h"
+
 #include <lua.hpp>
 
 #include <unordered_set>
 
 namespace {
-
-// Text of the string or number on top of the stack, else "".
-std::string topText(lua_State *L)
-{
-    if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER)
-        return {};
-    size_t length = 0;
-    const char *text = lua_tolstring(L, -1, &length);
-    return std::string(text, length);
-}
 
 // Pushes t[key] without metamethods; the table is at `index`.
 void rawField(lua_State *L, int index, const char *key)
@@ -66,14 +58,14 @@ private:
         }
         rawField(L, -1, "uid"); // ..., entry, uid
         const bool named = lua_type(L, -1) == LUA_TSTRING;
-        const std::string text = topText(L);
+        const std::string text = stackText(L, -1);
         const std::string uid = text.empty() ? "?" : text;
         lua_pop(L, 1);             // ..., entry
         rawField(L, -1, "parent"); // ..., entry, parent
         std::string owner;
         if (lua_istable(L, -1)) {
             rawField(L, -1, "uid"); // ..., entry, parent, owner uid
-            owner = topText(L);
+            owner = stackText(L, -1);
             lua_pop(L, 1);
         }
         lua_pop(L, 1); // ..., entry

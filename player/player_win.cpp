@@ -155,7 +155,8 @@ void TPlayerWin::appendLine(const OutputLine &line)
     QTextBlockFormat block;
     block.setAlignment(line.kind == Print ? outputAlignment(line.style) : Qt::AlignLeft);
     cursor.setBlockFormat(block);
-    cursor.insertText(fromCp1251(line.text), outputCharFormat(line));
+    const QString text = fromCp1251(line.text);
+    cursor.insertText(line.kind == Phrase ? QStringLiteral("> ") + text : text, outputCharFormat(line));
 }
 
 void TPlayerWin::showEnd()

@@ -21,8 +21,9 @@ void markKeywords(QTextDocument &document)
 {
     const QString text = document.toPlainText();
     QTextCursor cursor(&document);
-    // One edit block: the layout is updated once, not per keyword.
-    cursor.beginEditBlock();
+    // One edit block, which the layout follows once rather than per keyword;
+    // joined to the edit before it, so that an undo takes both back.
+    cursor.joinPreviousEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.mergeCharFormat(weight(QFont::Normal));
     for (const TextSpan &span : keywordSpans(text)) {
@@ -42,6 +43,8 @@ bool markWordAtCaret(QTextDocument &document, int caret)
     QTextCursor span(&document);
     span.setPosition(start);
     span.setPosition(end, QTextCursor::KeepAnchor);
+    span.joinPreviousEditBlock(); // undone together with the typing
     span.mergeCharFormat(weight(word.keyword ? QFont::Bold : QFont::Normal));
+    span.endEditBlock();
     return word.keyword;
 }

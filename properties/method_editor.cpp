@@ -191,6 +191,7 @@ void TPropertiesWin::ShowProperty(const std::string &id, const std::string &capt
     Begin->setText(fromCp1251(frame.begin));
     End->setText(fromCp1251(frame.end));
     MarkKeywords();
+    Method->document()->clearUndoRedoStacks(); // the loaded source is where undo stops
 }
 
 void TPropertiesWin::MethodExit()

@@ -65,6 +65,7 @@ TPropertiesWin::TPropertiesWin(Builder &builder, QWidget *parent) : QDockWidget(
     Splitter = new QSplitter(Qt::Horizontal, form);
     Splitter->setObjectName(QStringLiteral("Splitter"));
     Splitter->setHandleWidth(6);
+    Splitter->setAccessibleName(QStringLiteral("Разделитель списка и редактора"));
     Splitter->addWidget(createListPane());
     Splitter->addWidget(createMethodPane());
     Splitter->setStretchFactor(1, 1);

@@ -28,14 +28,8 @@ std::string printPiece(lua_State *L, int index)
     case LUA_TBOOLEAN:
         return lua_toboolean(L, index) ? "true" : "false";
     case LUA_TNUMBER:
-    case LUA_TSTRING: {
-        lua_pushvalue(L, index); // copy, so the argument itself keeps its type
-        size_t length = 0;
-        const char *text = lua_tolstring(L, -1, &length);
-        std::string piece(text, length);
-        lua_pop(L, 1);
-        return piece;
-    }
+    case LUA_TSTRING:
+        return stackText(L, index);
     default:
         return lua_typename(L, lua_type(L, index));
     }
@@ -191,11 +185,8 @@ std::string LuaHost::LuaValueText(const std::string &expression)
     const int top = lua_gettop(L);
     RunLua("return " + expression);
     std::string result;
-    if (lua_gettop(L) > top && (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)) {
-        size_t length = 0;
-        const char *text = lua_tolstring(L, -1, &length);
-        result.assign(text, length);
-    }
+    if (lua_gettop(L) > top)
+        result = stackText(L, -1);
     lua_settop(L, top);
     return result;
 }
@@ -267,6 +258,18 @@ std::string numberLiteral(double value)
     if (digits.size() > 1)
         text += "." + digits.substr(1);
     return text + "E" + std::to_string(exponent);
+}
+
+std::string stackText(lua_State *L, int index)
+{
+    if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER)
+        return {};
+    lua_pushvalue(L, index); // a copy, so a number argument keeps its type
+    size_t length = 0;
+    const char *text = lua_tolstring(L, -1, &length);
+    std::string result(text, length);
+    lua_pop(L, 1);
+    return result;
 }
 
 std::string executableFolder()

@@ -64,5 +64,8 @@ private:
 // digits, plain from 0.0001 to below 1E15, else mantissa E exponent.
 std::string numberLiteral(double value);
 
+// Lua's text of the string or number at `index`, else "" (no conversion in place).
+std::string stackText(lua_State *L, int index);
+
 // The folder (with trailing '/') that holds the running executable.
 std::string executableFolder();

@@ -2,6 +2,8 @@
 
 #include "shell/lua50.h"
 
+#include "shell/lua_host.h"
+
 #include <lua.hpp>
 
 #include <cerrno>
@@ -14,16 +16,6 @@ namespace {
 
 const char *const Reserved[] = {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
                                 "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
-
-// Text of the string or number on top of the stack, else "".
-std::string topText(lua_State *L)
-{
-    if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER)
-        return {};
-    size_t length = 0;
-    const char *text = lua_tolstring(L, -1, &length);
-    return std::string(text, length);
-}
 
 // Pushes the raw field `key` of the table on top (nil for a non-table).
 void pushField(lua_State *L, const char *key)
@@ -58,10 +50,10 @@ ObjectFacts readFacts(LuaHost &host, const std::string &caption)
     lua_getglobal(L, caption.c_str()); // object
     pushField(L, "parent");            // object, parent
     pushField(L, "uid");               // object, parent, uid
-    facts.owner = topText(L);
+    facts.owner = stackText(L, -1);
     lua_pop(L, 2);        // object
     pushField(L, "name"); // object, name
-    facts.name = topText(L);
+    facts.name = stackText(L, -1);
     lua_pop(L, 1);            // object
     pushField(L, "ide_data"); // object, ide_data
     facts.hasIdeData = !lua_isnil(L, -1);
@@ -87,11 +79,8 @@ void appendIdeData(LuaHost &host, const std::string &caption, std::vector<std::s
     if (lua_istable(L, -1)) {
         lua_pushnil(L); // object, ide_data, key
         while (lua_next(L, -2) != 0) { // object, ide_data, key, value
-            const std::string value = topText(L);
-            lua_pushvalue(L, -2); // ..., key, value, key copy
-            const std::string key = topText(L);
-            lua_pop(L, 2); // object, ide_data, key
-            lines.push_back(keyText(key) + " = " + luaLongString(value) + ",");
+            lines.push_back(keyText(stackText(L, -2)) + " = " + luaLongString(stackText(L, -1)) + ",");
+            lua_pop(L, 1); // object, ide_data, key
         }
     }
     lua_pop(L, 2);

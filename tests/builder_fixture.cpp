@@ -1,5 +1,6 @@
 #include "tests/builder_fixture.h"
 
+#include "objects/items_tree.h"
 #include "shell/console.h"
 #include "shell/main.h"
 #include "shell/text.h"
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTreeWidget>
 
 #include <cstdlib>
 
@@ -40,6 +42,20 @@ int kindOf(const QTextCharFormat &format)
 }
 
 } // namespace
+
+QString treeShape(const QTreeWidgetItem *node)
+{
+    if (!node)
+        return QStringLiteral("-");
+    QString text = node->text(0) + QLatin1Char(':') + QString::number(nodeImage(node));
+    if (node->childCount()) {
+        QStringList children;
+        for (int i = 0; i < node->childCount(); ++i)
+            children << treeShape(node->child(i));
+        text += QLatin1Char('[') + children.join(QLatin1Char(' ')) + QLatin1Char(']');
+    }
+    return text;
+}
 
 void BuilderFixture::SetUp()
 {

@@ -37,6 +37,11 @@ inline void PrintTo(const ConsoleLine &line, std::ostream *out)
     *out << line.kind << ":\"" << line.text.toStdString() << "\"";
 }
 
+class QTreeWidgetItem;
+
+// A tree as text: "caption:image" per node, children in brackets.
+QString treeShape(const QTreeWidgetItem *node);
+
 class BuilderFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -220,4 +220,44 @@ TEST_F(CompiledGame, AwkwardTextsComeBackExactly)
     EXPECT_EQ(terminal(walkthroughOf("")).out, played.out);
 }
 
+struct RewriteCase {
+    const char *name, *source50, *text51;
+};
+
+void PrintTo(const RewriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Lua51Text : public ::testing::TestWithParam<RewriteCase>
+{
+};
+
+// compile.lua's lua51_text: 5.0 source as 5.1 text of the same meaning.
+TEST_P(Lua51Text, GivesTheSameMeaningIn51)
+{
+    QTemporaryDir folder;
+    LuaHost host;
+    host.RunLua("dofile 'startup.lua'");
+    host.RunLua("filename = " + luaQuoted(folder.filePath(QStringLiteral("g.lua")).toStdString(), '\'') +
+                "; dofile 'compile.lua'");
+    EXPECT_EQ(host.LuaValueText("lua51_text (" + luaQuoted(GetParam().source50, '"') + ")"), GetParam().text51);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lua51Text,
+    ::testing::Values(RewriteCase{"Plain", "x = [[plain]]", "x = [[plain]]"},
+                      RewriteCase{"Nested", "x = [[a [[b]] c]]", "x = [=[a [[b]] c]=]"},
+                      RewriteCase{"NestedEndingInBracket", "x = [[a [[b]]]]", "x = [=[a [[b]]]=]"},
+                      RewriteCase{"BodyHoldsLevelOne", "x = [[a [[b]] ]=] c]]", "x = [==[a [[b]] ]=] c]==]"},
+                      RewriteCase{"LoneBracketInside", "x = [[[x]]", "x = [[[x]]"},
+                      RewriteCase{"NestedCommentDropped", "x = 1 --[[ a [[b]]\n c ]] y = 2", "x = 1  \n y = 2"},
+                      RewriteCase{"PlainLongComment", "--[[ a ]] x = 1", "--[[ a ]] x = 1"},
+                      RewriteCase{"LevelCommentIsShortIn50", "--[=[ short\nx = 1", "-- [=[ short\nx = 1"},
+                      RewriteCase{"NumberTouchingWord", "for i = 1, 2do end", "for i = 1, 2 do end"},
+                      RewriteCase{"NumberInName", "x2do = 2.5e3", "x2do = 2.5e3"},
+                      RewriteCase{"BracketsInQuotes", "s = '[[' .. \"]]\\\"[[\"", "s = '[[' .. \"]]\\\"[[\""},
+                      RewriteCase{"LevelStringKept", "s = [==[a]]b]==]", "s = [==[a]]b]==]"}),
+    [](const ::testing::TestParamInfo<RewriteCase> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -13,18 +13,6 @@
 
 namespace {
 
-QString shape(const QTreeWidgetItem *node)
-{
-    QString text = node->text(0) + QLatin1Char(':') + QString::number(nodeImage(node));
-    if (node->childCount()) {
-        QStringList children;
-        for (int i = 0; i < node->childCount(); ++i)
-            children << shape(node->child(i));
-        text += QLatin1Char('[') + children.join(QLatin1Char(' ')) + QLatin1Char(']');
-    }
-    return text;
-}
-
 class ItemsEditTest : public BuilderFixture {
 protected:
     void SetUp() override
@@ -38,7 +26,7 @@ protected:
         items().RefreshWorld("player");
     }
     TItemsWin &items() { return *b().items; }
-    QString tree() { return shape(items().root()); }
+    QString tree() { return treeShape(items().root()); }
     QString selected() { return QString::fromStdString(items().selectedCaption()); }
     QTreeWidgetItem *node(const char *caption) { return items().FindObjectNode(items().root(), caption); }
     QTreeWidgetItem *reference() { return node("player")->child(0); }
@@ -72,7 +60,7 @@ TEST_F(ItemsEditTest, InsertAddsANumberedObjectAndStartsEditingIt)
     items().ItemsKeyDown(Qt::Key_Insert);
     EXPECT_EQ(echoes(), (QStringList{QStringLiteral("box:create (\"newobject0\", \"\")"),
                                      QStringLiteral("newobject0:create (\"newobject1\", \"\")")}));
-    EXPECT_EQ(shape(node("box")), QStringLiteral("box:0[apple:0 newobject0:0[newobject1:0]]"));
+    EXPECT_EQ(treeShape(node("box")), QStringLiteral("box:0[apple:0 newobject0:0[newobject1:0]]"));
     EXPECT_EQ(selected(), QStringLiteral("newobject1"));
     EXPECT_EQ(luaText(QStringLiteral("newobject1.parent.uid")), QStringLiteral("newobject0"));
     EXPECT_TRUE(items().Items->isPersistentEditorOpen(node("newobject1")) ||

@@ -12,25 +12,10 @@
 
 namespace {
 
-// The tree as text: "caption:image" per node, children in brackets.
-QString shape(const QTreeWidgetItem *node)
-{
-    if (!node)
-        return QStringLiteral("-");
-    QString text = node->text(0) + QLatin1Char(':') + QString::number(nodeImage(node));
-    if (node->childCount()) {
-        QStringList children;
-        for (int i = 0; i < node->childCount(); ++i)
-            children << shape(node->child(i));
-        text += QLatin1Char('[') + children.join(QLatin1Char(' ')) + QLatin1Char(']');
-    }
-    return text;
-}
-
 class ItemsTreeTest : public BuilderFixture {
 protected:
     TItemsWin &items() { return *b().items; }
-    QString tree() { return shape(items().root()); }
+    QString tree() { return treeShape(items().root()); }
     QString selected() { return QString::fromStdString(items().selectedCaption()); }
     void refresh(const char *name = "player") { items().RefreshWorld(name); }
 };

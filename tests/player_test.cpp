@@ -59,6 +59,11 @@ struct StyleCase {
     TextStyle style;
 };
 
+void PrintTo(const StyleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Styling : public ::testing::TestWithParam<StyleCase>
 {
 };
@@ -239,8 +244,8 @@ TEST_F(PlayerWindow, EnterSendsTheLineAndUpRecallsIt)
     window.Input->setFocus();
     type(QStringLiteral("привет"));
     QTest::keyClick(window.Input, Qt::Key_Return);
-    EXPECT_EQ(blocks(),
-              QStringList({QStringLiteral("Начало"), QStringLiteral("привет"), QStringLiteral("Вы сказали: привет")}));
+    EXPECT_EQ(blocks(), QStringList({QStringLiteral("Начало"), QStringLiteral("> привет"),
+                                     QStringLiteral("Вы сказали: привет")}));
     EXPECT_TRUE(window.Input->text().isEmpty());
     QTest::keyClick(window.Input, Qt::Key_Up);
     EXPECT_EQ(window.Input->text(), QStringLiteral("привет"));

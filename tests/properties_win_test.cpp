@@ -5,6 +5,9 @@
 #include "properties/property_images.h"
 #include "shell/text.h"
 #include "tests/builder_fixture.h"
+#include "vocabulary/vocabulary.h"
+#include "vocabulary/word_grid.h"
+#include "vocabulary/word_grid_view.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -287,6 +291,9 @@ TEST_F(PropertiesWinTest, NameWithQuoteIsStoredExactly)
     EXPECT_EQ(luaText(QStringLiteral("lamp.name")), QStringLiteral("it's"));
 }
 
+struct CommitCase;
+void PrintTo(const CommitCase &c, std::ostream *os);
+
 struct CommitCase {
     const char *name;
     const char *object;
@@ -295,6 +302,11 @@ struct CommitCase {
     const char *echoed;
     const char *check; // a Lua expression that is "ok" once the commit ran
 };
+
+void PrintTo(const CommitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class MethodCommitTest : public PropertiesWinTest, public ::testing::WithParamInterface<CommitCase> {};
 
@@ -409,11 +421,19 @@ TEST_F(PropertiesWinTest, TypedKeywordTurnsBoldAndPlainAgain)
     EXPECT_FALSE(boldAt(5));
 }
 
+struct EditorCase;
+void PrintTo(const EditorCase &c, std::ostream *os);
+
 struct EditorCase {
     const char *name;
     const char *keys; // "\r" is Enter, "\t" Tab
     const char *after; // "|" marks the caret
 };
+
+void PrintTo(const EditorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class MethodEditorTypingTest : public PropertiesWinTest, public ::testing::WithParamInterface<EditorCase> {};
 
@@ -502,6 +522,54 @@ TEST_F(PropertiesWinTest, DropFromAnotherSourceIsRefused)
     EXPECT_FALSE(w().PropNamesDragOver(nullptr));
     w().PropNamesDragDrop(&stranger);
     EXPECT_EQ(listCaptions(), QStringList{QStringLiteral("Данные")});
+}
+
+class VerbDropTest : public PropertiesWinTest {
+protected:
+    WordGridView &grid() { return *b().vocabulary->Vocabulary; }
+    // Starts a drag from the row whose key word is `word` ("" for an empty row).
+    void dragRow(const QByteArray &word)
+    {
+        for (int row = 0; row < grid().grid().rowCount(); ++row) {
+            if (grid().grid().cell(0, row) == word) {
+                grid().setCurrentDirectly({0, row});
+                grid().VocabularyStartDrag();
+                return;
+            }
+        }
+        FAIL() << "no row " << word.toStdString();
+    }
+};
+
+TEST_F(VerbDropTest, DroppedVerbBecomesAnAction)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    b().vocabulary->VocabularyTab->setCurrentIndex(0);
+    dragRow("take");
+    EXPECT_TRUE(w().PropNamesDragOver(&grid()));
+    markConsole();
+    w().PropNamesDragDrop(&grid());
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.ide_data.take)")), QStringLiteral("string"));
+    EXPECT_EQ(w().PropNames->currentItem()->text(0), QStringLiteral("take"));
+    EXPECT_EQ(w().Begin->text(), QStringLiteral("function lamp:take (event)"));
+    EXPECT_EQ(echoedSinceMark(), QString()); // the empty entry is not echoed
+}
+
+TEST_F(VerbDropTest, AgainAnEmptyRowAndOtherTabsAreRefused)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    b().vocabulary->VocabularyTab->setCurrentIndex(0);
+    dragRow("again");
+    EXPECT_FALSE(w().PropNamesDragOver(&grid()));
+    dragRow("");
+    EXPECT_FALSE(w().PropNamesDragOver(&grid()));
+    for (int tab : {1, 2}) {
+        b().vocabulary->VocabularyTab->setCurrentIndex(tab);
+        grid().setCurrentDirectly({0, 0});
+        grid().VocabularyStartDrag();
+        ASSERT_FALSE(b().vocabulary->DraggedKeyWord().empty());
+        EXPECT_FALSE(w().PropNamesDragOver(&grid())) << tab;
+    }
 }
 
 // The data editor.
@@ -641,12 +709,20 @@ TEST_F(DataEditorTest, FieldPairsQuotesAndBraces)
     }
 }
 
+struct AddCase;
+void PrintTo(const AddCase &c, std::ostream *os);
+
 struct AddCase {
     const char *name;
     const char *selected; // "" for no node
     const char *input;
     const char *echoed;
 };
+
+void PrintTo(const AddCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DataAddTest : public DataEditorTest, public ::testing::WithParamInterface<AddCase> {};
 
@@ -689,6 +765,17 @@ TEST_F(DataEditorTest, AddedEntryShowsAndTheSelectionStays)
     EXPECT_EQ(luaText(QStringLiteral("lamp.data.inv.x")), QStringLiteral("y"));
     EXPECT_TRUE(node(QStringLiteral(".x = 'y'")).isValid());
     EXPECT_EQ(current(), QStringLiteral(".inv"));
+}
+
+TEST_F(DataEditorTest, ClearedPendingFieldEditWritesNothing)
+{
+    showLamp(Example);
+    click(QStringLiteral(".weight = 2.5"));
+    typeInto(w().Field, QStringLiteral("0"));
+    w().clearPendingEdit(); // a project was opened meanwhile
+    markConsole();
+    w().Field->clearFocus();
+    EXPECT_EQ(echoedSinceMark(), QString());
 }
 
 TEST_F(DataEditorTest, CancelledAddRunsNothing)

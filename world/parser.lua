@@ -386,14 +386,23 @@ function vocabulary_named (name)
 end
 
 -- The key words of an object's name, as a set (cached per name text).
-local name_cache, name_cache_generation = {}, -1
+local name_cache, names_with, name_cache_generation = {}, {}, -1
 
 -- The cache of name_keys, emptied whenever a vocabulary is rebuilt.
 function current_name_cache ()
   if name_cache_generation ~= vocabulary_generation then
-    name_cache, name_cache_generation = {}, vocabulary_generation
+    name_cache, names_with, name_cache_generation = {}, {}, vocabulary_generation
   end
   return name_cache
+end
+
+-- The set of the names met so far whose keys include key: what the scene
+-- walk tests, as it is small where the cache of every name is large.
+function names_with_key (key)
+  current_name_cache ()
+  local set = names_with [key]
+  if not set then set = {} names_with [key] = set end
+  return set
 end
 
 function name_keys (name)
@@ -403,7 +412,9 @@ function name_keys (name)
   local v = vocabulary_named ("nouns")
   each_word (fold (name), function (w)
     local line = v and v:lookup (w)
-    keys [line and line.base or w] = true
+    local key = line and line.base or w
+    keys [key] = true
+    names_with_key (key) [name] = true
   end)
   name_cache [name] = keys
   return keys
@@ -510,13 +521,23 @@ end
 function scene_objects (wanted)
   local list, seen, n, by_key = {}, {}, 0, {}
   local cache, the_world, the_player, getn = current_name_cache (), world, player, table.getn
-  local keys, lists, counts, nk = {}, {}, {}, 0
+  local with, lists, counts, nk = {}, {}, {}, 0
   for key in pairs (wanted or {}) do
     nk = nk + 1
-    keys [nk], lists [nk], counts [nk] = key, {}, 0
+    with [nk], lists [nk], counts [nk] = names_with_key (key), {}, 0
     by_key [key] = lists [nk]
   end
-  local key1, list1, count1 = keys [1], lists [1], 0
+  -- The names that hold any wanted key, so most objects cost one test.
+  local any = {}
+  for w = 1, nk do
+    for name in pairs (with [w]) do any [name] = true end
+  end
+  local function learn (name)
+    name_keys (name)
+    for w = 1, nk do
+      if with [w] [name] then any [name] = true end
+    end
+  end
   local function scan (items, holder)
     for k = 1, getn (items) do
       local o = items [k]
@@ -531,11 +552,11 @@ function scene_objects (wanted)
           list [n] = o
           if nk > 0 then
             local name = o.name or ""
-            local held = cache [name] or name_keys (name)
-            -- The first key unrolled: most phrases want one or two.
-            if held [key1] then count1 = count1 + 1 list1 [count1] = o end
-            for w = 2, nk do
-              if held [keys [w]] then counts [w] = counts [w] + 1 lists [w] [counts [w]] = o end
+            if not cache [name] then learn (name) end
+            if any [name] then
+              for w = 1, nk do
+                if with [w] [name] then counts [w] = counts [w] + 1 lists [w] [counts [w]] = o end
+              end
             end
           end
         end
