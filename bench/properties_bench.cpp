@@ -2,8 +2,8 @@
 // data tree, each against its baseline measured in the same run.
 #include "bench/bench_report.h"
 
-#include "properties/keywords.h"
 #include "objects/items_tree.h"
+#include "properties/keywords.h"
 #include "properties/properties.h"
 #include "shell/main.h"
 
@@ -16,7 +16,8 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::unique_ptr<TMainWin> builder;
 
@@ -30,7 +31,9 @@ Builder &b()
 QPlainTextEdit &editorWithLines(int lines)
 {
     b().RunLua("lamp = world:create ('lamp', 'x'); local t = {}\n"
-               "for i = 1, " + std::to_string(lines) + " do\n"
+               "for i = 1, " +
+               std::to_string(lines) +
+               " do\n"
                "  t[i] = '\\tif count > ' .. i .. ' then print (\"line\", count) else return end'\n"
                "end\n"
                "lamp.ide_data = {take = table.concat (t, '\\n')}");
@@ -85,7 +88,9 @@ void PlainKeywordScan(benchmark::State &state)
 void fillData(int count)
 {
     b().RunLua("lamp = world:create ('lamp', 'x'); local d = {}\n"
-               "for i = 1, " + std::to_string(count) + ", 4 do\n"
+               "for i = 1, " +
+               std::to_string(count) +
+               ", 4 do\n"
                "  d['n' .. i] = i * 1.5; d['s' .. i] = 'text ' .. i; d[i] = true; d['t' .. i] = {i}\n"
                "end\n"
                "lamp.data = d");
@@ -102,13 +107,13 @@ void ShowDataTree(benchmark::State &state)
 int bareWalk(lua_State *L)
 {
     int entries = 0;
-    lua_pushnil(L);                                // table, nil
-    while (lua_next(L, -2) != 0) {                 // table, key, value
+    lua_pushnil(L);                // table, nil
+    while (lua_next(L, -2) != 0) { // table, key, value
         ++entries;
         if (lua_type(L, -1) == LUA_TTABLE)
             entries += bareWalk(L);
         benchmark::DoNotOptimize(lua_type(L, -2));
-        lua_pop(L, 1);                             // table, key
+        lua_pop(L, 1); // table, key
     }
     return entries;
 }
@@ -119,10 +124,10 @@ void BareDataWalk(benchmark::State &state)
     fillData(int(state.range(0)));
     lua_State *L = b().host.state();
     for (auto _ : state) {
-        lua_getglobal(L, "lamp");                  // lamp
-        lua_getfield(L, -1, "data");               // lamp, data
+        lua_getglobal(L, "lamp");    // lamp
+        lua_getfield(L, -1, "data"); // lamp, data
         benchmark::DoNotOptimize(bareWalk(L));
-        lua_pop(L, 2);                             // (nothing)
+        lua_pop(L, 2); // (nothing)
     }
 }
 
@@ -140,11 +145,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     builder = TMainWin::create();
     builder->show();
-    const int status = runBenchmarks(
-        argc, argv,
-        {{"mark-word-at-caret", "MarkWordAtCaret/10000", "MarkWordAtCaret/10", 2},
-         {"mark-keywords", "MarkKeywords/10000", "PlainKeywordScan/10000", 20},
-         {"show-data-tree", "ShowDataTree/10000", "BareDataWalk/10000", 10}});
+    const int status = runBenchmarks(argc, argv,
+                                     {{"mark-word-at-caret", "MarkWordAtCaret/10000", "MarkWordAtCaret/10", 2},
+                                      {"mark-keywords", "MarkKeywords/10000", "PlainKeywordScan/10000", 20},
+                                      {"show-data-tree", "ShowDataTree/10000", "BareDataWalk/10000", 10}});
     builder.reset();
     return status;
 }

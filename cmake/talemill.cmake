@@ -8,18 +8,25 @@ function(talemill_strict target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+function(talemill_folders target)
+  target_compile_definitions(${target} PRIVATE TALEMILL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                               TALEMILL_BIN_DIR="${TALEMILL_BIN}")
+endfunction()
+
 # talemill_test(NAME SOURCES file... LIBS lib...): one GoogleTest program
-# run by CTest offscreen, from the folder that holds the world scripts.
+# run by CTest offscreen, from the folder that holds the world scripts. It
+# knows that folder and the repository as TALEMILL_BIN_DIR and TALEMILL_SOURCE_DIR.
 function(talemill_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   talemill_strict(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Qt6::Test)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  talemill_folders(${name})
   add_dependencies(${name} world_scripts)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${TALEMILL_BIN}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALEMILL_BIN=${TALEMILL_BIN};TALEMILL_SOURCE=${PROJECT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

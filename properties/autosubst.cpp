@@ -16,7 +16,8 @@ int leadingTabs(QStringView line)
     return n;
 }
 
-namespace {
+namespace
+{
 
 QString tabs(int n)
 {
@@ -34,8 +35,8 @@ void typeText(TypedHistory &history, TypingTarget &target, const QString &text)
 void openBlock(TypedHistory &history, TypingTarget &target, int depth)
 {
     const int start = target.caretPosition();
-    typeText(history, target, QStringLiteral("\n") + tabs(depth + 1) + QStringLiteral("\n") + tabs(depth) +
-                                  QStringLiteral("end"));
+    typeText(history, target,
+             QStringLiteral("\n") + tabs(depth + 1) + QStringLiteral("\n") + tabs(depth) + QStringLiteral("end"));
     target.setCaretPosition(start + depth + 2);
 }
 

@@ -9,7 +9,8 @@
 
 // The last eight characters typed. Starts as "01234567" (digits never match
 // a trigger) the first time a character is pushed.
-class TypedHistory {
+class TypedHistory
+{
 public:
     void push(QChar typed);
     bool endsWith(QStringView tail) const { return QStringView(chars_).endsWith(tail); }
@@ -22,7 +23,8 @@ private:
 
 // What the rules need of an editor. Positions count each line break as one
 // character.
-class TypingTarget {
+class TypingTarget
+{
 public:
     virtual ~TypingTarget() = default;
     // The whole line that holds the caret, without its line break.
@@ -47,7 +49,8 @@ void typeCharacter(TypedHistory &history, TypingTarget &target, QChar typed);
 int leadingTabs(QStringView line);
 
 // A text with a caret, lines separated by '\n': the rules on plain strings.
-class PlainTextTarget : public TypingTarget {
+class PlainTextTarget : public TypingTarget
+{
 public:
     PlainTextTarget(QString text, int caret) : text_(std::move(text)), caret_(caret) {}
 

@@ -7,7 +7,8 @@
 #include <charconv>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // numberLiteral's text; whole numbers below 1E15, the usual keys and
 // counts, are written without the general formatting.
@@ -63,14 +64,14 @@ void appendValueSuffix(std::string &text, lua_State *L, int index)
 // A table whose `uid` names a global that holds this very table.
 bool isWorldObject(lua_State *L, int table)
 {
-    lua_pushstring(L, "uid");                      // "uid"
-    lua_rawget(L, table);                          // uid
+    lua_pushstring(L, "uid"); // "uid"
+    lua_rawget(L, table);     // uid
     bool object = false;
     if (lua_type(L, -1) == LUA_TSTRING) {
-        lua_rawget(L, LUA_GLOBALSINDEX);           // _G[uid]
+        lua_rawget(L, LUA_GLOBALSINDEX); // _G[uid]
         object = lua_rawequal(L, -1, table) != 0;
     }
-    lua_pop(L, 1);                                 // (nothing)
+    lua_pop(L, 1); // (nothing)
     return object;
 }
 
@@ -87,10 +88,10 @@ bool mayDescend(lua_State *L, int table, const std::vector<int> &path)
 
 void walk(lua_State *L, std::vector<int> &path, int depth, std::vector<DataNode> &nodes)
 {
-    const int table = lua_gettop(L);               // table
+    const int table = lua_gettop(L); // table
     path.push_back(table);
-    lua_pushnil(L);                                // table, nil
-    while (lua_next(L, table) != 0) {              // table, key, value
+    lua_pushnil(L);                   // table, nil
+    while (lua_next(L, table) != 0) { // table, key, value
         nodes.push_back({std::string(), depth, false});
         appendKeyPart(nodes.back().caption, L, -2);
         appendValueSuffix(nodes.back().caption, L, -1);
@@ -99,7 +100,7 @@ void walk(lua_State *L, std::vector<int> &path, int depth, std::vector<DataNode>
             if (mayDescend(L, lua_gettop(L), path))
                 walk(L, path, depth + 1, nodes);
         }
-        lua_pop(L, 1);                             // table, key
+        lua_pop(L, 1); // table, key
     }
     path.pop_back();
 }
@@ -108,11 +109,11 @@ void walk(lua_State *L, std::vector<int> &path, int depth, std::vector<DataNode>
 // __index of the object may run).
 int objectData(lua_State *L)
 {
-    lua_gettable(L, LUA_GLOBALSINDEX);             // object
+    lua_gettable(L, LUA_GLOBALSINDEX); // object
     if (!lua_istable(L, -1))
         return 0;
-    lua_pushstring(L, "data");                     // object, "data"
-    lua_gettable(L, -2);                           // object, data
+    lua_pushstring(L, "data"); // object, "data"
+    lua_gettable(L, -2);       // object, data
     return 1;
 }
 
@@ -146,11 +147,11 @@ std::vector<DataNode> readDataTree(lua_State *L, const std::string &id)
     if (!lua_checkstack(L, 50))
         return nodes;
     const int top = lua_gettop(L);
-    lua_pushcfunction(L, objectData);              // objectData
-    lua_pushlstring(L, id.data(), id.size());      // objectData, id
-    if (lua_pcall(L, 1, 1, 0) == 0)                // data (or an error message)
+    lua_pushcfunction(L, objectData);         // objectData
+    lua_pushlstring(L, id.data(), id.size()); // objectData, id
+    if (lua_pcall(L, 1, 1, 0) == 0)           // data (or an error message)
         BuildDataTree(L, nodes);
-    lua_settop(L, top);                            // (as found)
+    lua_settop(L, top); // (as found)
     return nodes;
 }
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-class DataTreeModel : public QAbstractItemModel {
+class DataTreeModel : public QAbstractItemModel
+{
     Q_OBJECT
 public:
     using QAbstractItemModel::QAbstractItemModel;

@@ -6,7 +6,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace {
+namespace
+{
 
 QTextCharFormat weight(int fontWeight)
 {

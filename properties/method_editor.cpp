@@ -20,10 +20,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 // The rules of auto-substitution acting on the editor's own caret.
-class EditorTypingTarget : public TypingTarget {
+class EditorTypingTarget : public TypingTarget
+{
 public:
     explicit EditorTypingTarget(QPlainTextEdit &editor) : editor_(editor) {}
 
@@ -56,7 +58,8 @@ QTextCharFormat weight(int fontWeight)
 
 // Marking changes formats only: redrawing is suspended meanwhile and the
 // change handler does not record it as an edit.
-class MarkingScope {
+class MarkingScope
+{
 public:
     MarkingScope(QPlainTextEdit &editor, bool &marking) : editor_(editor), marking_(marking), was_(marking)
     {

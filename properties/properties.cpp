@@ -24,7 +24,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QTreeWidgetItem *listItem(const std::string &caption, PropertyImage image)
 {
@@ -246,8 +247,8 @@ void TPropertiesWin::ShowObject(const std::string &id)
 // editor, the name field and the value field, in this order.
 void TPropertiesWin::commitFocusedEdits()
 {
-    for (QWidget *control : {static_cast<QWidget *>(Method), static_cast<QWidget *>(ObjName),
-                             static_cast<QWidget *>(Field)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(Method), static_cast<QWidget *>(ObjName), static_cast<QWidget *>(Field)})
         if (control->hasFocus())
             control->clearFocus();
 }
@@ -360,9 +361,8 @@ void TPropertiesWin::addAction()
     const std::string id = selectedObject();
     if (id.empty())
         return;
-    const std::optional<QString> typed =
-        inputText(QStringLiteral("Добавление действия к объекту ") + fromCp1251(id),
-                  QStringLiteral("Введите добавляемое действие"));
+    const std::optional<QString> typed = inputText(QStringLiteral("Добавление действия к объекту ") + fromCp1251(id),
+                                                   QStringLiteral("Введите добавляемое действие"));
     if (typed) {
         const std::string name = trimmed(toCp1251(*typed));
         if (acceptActionName(name))
@@ -439,8 +439,8 @@ void TPropertiesWin::ObjNameChange(bool modifiedByUser)
     pendingEdit_.nameText = toCp1251(ObjName->text());
     methodTextPending_ = true;
     if (pendingEdit_.propertyCaption == ConstructorCaption && node->parent())
-        Begin->setText(fromCp1251(constructorHead(nodeCaption(node->parent()), pendingEdit_.objectId,
-                                                  trimmed(pendingEdit_.nameText))));
+        Begin->setText(fromCp1251(
+            constructorHead(nodeCaption(node->parent()), pendingEdit_.objectId, trimmed(pendingEdit_.nameText))));
 }
 
 void TPropertiesWin::ObjNameExit()

@@ -34,7 +34,8 @@ struct PendingEditRecord {
     std::string methodText;
 };
 
-class TPropertiesWin : public QDockWidget {
+class TPropertiesWin : public QDockWidget
+{
     Q_OBJECT
 public:
     TPropertiesWin(Builder &builder, QWidget *parent);
@@ -142,7 +143,7 @@ private:
     bool settingMethodText_ = false; // a text set by the program, not an edit
     bool marking_ = false;           // marking keywords changes formats only
     bool fieldChangeAttached_ = false;
-    bool reloadingField_ = false;    // disabling the field is no exit
+    bool reloadingField_ = false; // disabling the field is no exit
     bool shown_ = false;
     std::string pendingPath_;
     bool fieldModified_ = false;

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <functional>
 
-namespace {
+namespace
+{
 
 QIcon drawn(const std::function<void(QPainter &)> &draw)
 {
@@ -72,8 +73,8 @@ void sheet(QPainter &p, const QColor &paper)
 {
     p.setPen(QPen(QColor(120, 100, 30), 1));
     p.setBrush(paper);
-    QPolygonF page({QPointF(3.5, 1.5), QPointF(10.5, 1.5), QPointF(13.5, 4.5), QPointF(13.5, 14.5),
-                    QPointF(3.5, 14.5)});
+    QPolygonF page(
+        {QPointF(3.5, 1.5), QPointF(10.5, 1.5), QPointF(13.5, 4.5), QPointF(13.5, 14.5), QPointF(3.5, 14.5)});
     p.drawPolygon(page);
     p.drawLine(QPointF(10.5, 1.5), QPointF(10.5, 4.5));
     p.drawLine(QPointF(10.5, 4.5), QPointF(13.5, 4.5));

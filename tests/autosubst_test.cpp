@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // "|" marks the caret in a text.
 PlainTextTarget withCaret(const QString &marked)
@@ -37,7 +38,9 @@ void PrintTo(const TypingCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class AutoSubstTest : public ::testing::TestWithParam<TypingCase> {};
+class AutoSubstTest : public ::testing::TestWithParam<TypingCase>
+{
+};
 
 TEST_P(AutoSubstTest, TypingGivesTextAndCaret)
 {

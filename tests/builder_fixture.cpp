@@ -62,7 +62,7 @@ void BuilderFixture::SetUp()
     application();
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
-    const QDir scripts(QString::fromLocal8Bit(std::getenv("TALEMILL_BIN") ? std::getenv("TALEMILL_BIN") : "."));
+    const QDir scripts(QStringLiteral(TALEMILL_BIN_DIR));
     for (const QString &name : scripts.entryList({QStringLiteral("*.lua")}, QDir::Files))
         ASSERT_TRUE(QFile::copy(scripts.filePath(name), dir_->filePath(name))) << name.toStdString();
     prepareFolder(dir_->path());

@@ -19,15 +19,9 @@ namespace
 {
 
 // A folder from the environment CTest sets, else the one the build knows.
-QString folderOf(const char *variable, const char *built)
-{
-    const QByteArray value = qgetenv(variable);
-    return QString::fromLocal8Bit(value.isEmpty() ? QByteArray(built) : value);
-}
-
 QString fixturePath(const char *name)
 {
-    return folderOf("TALEMILL_SOURCE", TALEMILL_SOURCE_DIR) + QStringLiteral("/tests/fixtures/player/") +
+    return QStringLiteral(TALEMILL_SOURCE_DIR) + QStringLiteral("/tests/fixtures/player/") +
            QString::fromLatin1(name);
 }
 
@@ -117,7 +111,7 @@ protected:
     QString gamePath() const { return folder.filePath(QStringLiteral("game.lua")); }
     Finished transcript(const QString &walkthrough)
     {
-        const QString player = folderOf("TALEMILL_BIN", TALEMILL_BIN_DIR) + QStringLiteral("/talemill-player");
+        const QString player = QStringLiteral(TALEMILL_BIN_DIR) + QStringLiteral("/talemill-player");
         return runIn(folder.path(), quoted(player) + " --transcript " + quoted(walkthrough) + " game.lua");
     }
     Finished terminal(const QString &walkthrough)

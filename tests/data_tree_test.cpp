@@ -8,9 +8,11 @@
 
 #include <set>
 
-namespace {
+namespace
+{
 
-class DataTreeTest : public ::testing::Test {
+class DataTreeTest : public ::testing::Test
+{
 protected:
     LuaHost host;
     lua_State *L = host.state();
@@ -48,9 +50,9 @@ TEST_F(DataTreeTest, CaptionsOfKeysAndValues)
         {"'n'", "0.0001", ".n = 0.0001"},
         {"'n'", "1/3", ".n = 0.333333333333333"},
         {"'n'", "123456789012345", ".n = 123456789012345"},
-        {"true", "1", "[0] = 1"},          // a key that is not a number counts as 0
+        {"true", "1", "[0] = 1"}, // a key that is not a number counts as 0
         {"{}", "1", "[0] = 1"},
-        {"'inv'", "{}", ".inv"},           // tables, functions and the rest: no value part
+        {"'inv'", "{}", ".inv"}, // tables, functions and the rest: no value part
         {"'f'", "print", ".f"},
         {"'co'", "coroutine.create(function () end)", ".co"},
     };
@@ -80,7 +82,8 @@ TEST_F(DataTreeTest, TreeOfTheExampleTable)
             EXPECT_FALSE(nodes[i].table) << nodes[i].caption;
         }
     }
-    EXPECT_EQ(top, (std::set<std::string>{".caption = '\xEB\xE0\xEC\xEF\xE0'", ".lit = true", ".weight = 2.5", ".inv"}));
+    EXPECT_EQ(top,
+              (std::set<std::string>{".caption = '\xEB\xE0\xEC\xEF\xE0'", ".lit = true", ".weight = 2.5", ".inv"}));
 }
 
 TEST_F(DataTreeTest, AnEmptyTableIsATableNode)

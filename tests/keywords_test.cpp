@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 std::vector<QString> keywordsOf(const QString &text)
 {
@@ -30,9 +31,10 @@ TEST(KeywordsTest, MarkKeywordsFindsWordsBetweenDelimiters)
     const SpansCase cases[] = {
         {"End IF nil", {QStringLiteral("End"), QStringLiteral("IF"), QStringLiteral("nil")}},
         {"(function end)", {}},
-        {"if a then\n\treturn true\nend", {QStringLiteral("if"), QStringLiteral("then"), QStringLiteral("return"),
-                                            QStringLiteral("true"), QStringLiteral("end")}},
-        {"x = 'if then'", {}},                     // quotes touch the words
+        {"if a then\n\treturn true\nend",
+         {QStringLiteral("if"), QStringLiteral("then"), QStringLiteral("return"), QStringLiteral("true"),
+          QStringLiteral("end")}},
+        {"x = 'if then'", {}}, // quotes touch the words
         {"-- do it \"while\" or not", {QStringLiteral("do"), QStringLiteral("or"), QStringLiteral("not")}},
         {"a\r\nelse\r\n", {QStringLiteral("else")}},
         {"", {}},
@@ -58,18 +60,14 @@ struct CaretCase {
 TEST(KeywordsTest, MarkWordAtCaretTakesTheWordBeforeTheCaret)
 {
     const CaretCase cases[] = {
-        {"end", 3, {0, 4}, true},          // last letter just typed
-        {"ends", 4, {0, 5}, false},        // a letter added
-        {"x end", 5, {2, 4}, true},
-        {"return", 3, {0, 7}, true},       // caret inside the word
-        {"end ", 4, {4, 1}, false},        // after a blank: the empty run at the caret
-        {"end foo", 4, {4, 4}, false},     // after a blank: the run that begins at the caret
-        {"if x", 0, {0, 3}, true},         // at the start: the run at the caret
-        {"a(end", 5, {0, 6}, false},
-        {"then\nend", 2, {0, 5}, true},
-        {"x\nthen", 6, {2, 5}, true},
-        {"\tdo", 3, {1, 3}, true},
-        {"", 0, {0, 1}, false},
+        {"end", 3, {0, 4}, true},                                   // last letter just typed
+        {"ends", 4, {0, 5}, false},                                 // a letter added
+        {"x end", 5, {2, 4}, true},    {"return", 3, {0, 7}, true}, // caret inside the word
+        {"end ", 4, {4, 1}, false},                                 // after a blank: the empty run at the caret
+        {"end foo", 4, {4, 4}, false},                              // after a blank: the run that begins at the caret
+        {"if x", 0, {0, 3}, true},                                  // at the start: the run at the caret
+        {"a(end", 5, {0, 6}, false},   {"then\nend", 2, {0, 5}, true}, {"x\nthen", 6, {2, 5}, true},
+        {"\tdo", 3, {1, 3}, true},     {"", 0, {0, 1}, false},
     };
     for (const CaretCase &c : cases) {
         const WordAtCaret word = wordAtCaret(QString::fromLatin1(c.text), c.caret);

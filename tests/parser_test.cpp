@@ -23,8 +23,7 @@ struct Transcript {
 
 QString fixturePath()
 {
-    const char *source = std::getenv("TALEMILL_SOURCE");
-    return QString::fromLocal8Bit(source ? source : TALEMILL_SOURCE_DIR) + QStringLiteral("/tests/fixtures/parser_transcripts.txt");
+    return QStringLiteral(TALEMILL_SOURCE_DIR "/tests/fixtures/parser_transcripts.txt");
 }
 
 // The prelude and the cases of the fixture.

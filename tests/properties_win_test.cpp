@@ -13,19 +13,21 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
-#include <QTextBlock>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTest>
+#include <QTextBlock>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
 
-namespace {
+namespace
+{
 
-class PropertiesWinTest : public BuilderFixture {
+class PropertiesWinTest : public BuilderFixture
+{
 protected:
     void SetUp() override
     {
@@ -182,7 +184,7 @@ TEST_F(PropertiesWinTest, DeleteWithDataSelectedDoesNothing)
 TEST_F(PropertiesWinTest, DeleteOfTheLastItemSelectsTheOneBefore)
 {
     show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'a', drop = 'b'}"
-                                                        "; function lamp:take () end; function lamp:drop () end"));
+                                                       "; function lamp:take () end; function lamp:drop () end"));
     const QString last = listCaptions().last();
     const QString before = listCaptions().at(1);
     selectProperty(last);
@@ -291,9 +293,6 @@ TEST_F(PropertiesWinTest, NameWithQuoteIsStoredExactly)
     EXPECT_EQ(luaText(QStringLiteral("lamp.name")), QStringLiteral("it's"));
 }
 
-struct CommitCase;
-void PrintTo(const CommitCase &c, std::ostream *os);
-
 struct CommitCase {
     const char *name;
     const char *object;
@@ -308,7 +307,9 @@ void PrintTo(const CommitCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class MethodCommitTest : public PropertiesWinTest, public ::testing::WithParamInterface<CommitCase> {};
+class MethodCommitTest : public PropertiesWinTest, public ::testing::WithParamInterface<CommitCase>
+{
+};
 
 TEST_P(MethodCommitTest, ExitWritesTheSourceAndEchoesTheDefinition)
 {
@@ -331,7 +332,7 @@ TEST_P(MethodCommitTest, ExitWritesTheSourceAndEchoesTheDefinition)
     EXPECT_EQ(errorsSinceMark(), QString());
     const std::string key = QString::fromUtf8(c.caption) == QStringLiteral("Отлавливатель") ? "hooks"
                             : QString::fromUtf8(c.caption) == QStringLiteral("Конструктор") ? "constructor"
-                                                                                             : c.caption;
+                                                                                            : c.caption;
     EXPECT_EQ(luaText(QString::fromUtf8(c.object) + QStringLiteral(".ide_data.") + QString::fromStdString(key)),
               QString::fromUtf8(c.body).replace(u'\r', u'\n'));
     EXPECT_EQ(luaText(QString::fromUtf8(c.check)), QStringLiteral("ok"));
@@ -421,12 +422,9 @@ TEST_F(PropertiesWinTest, TypedKeywordTurnsBoldAndPlainAgain)
     EXPECT_FALSE(boldAt(5));
 }
 
-struct EditorCase;
-void PrintTo(const EditorCase &c, std::ostream *os);
-
 struct EditorCase {
     const char *name;
-    const char *keys; // "\r" is Enter, "\t" Tab
+    const char *keys;  // "\r" is Enter, "\t" Tab
     const char *after; // "|" marks the caret
 };
 
@@ -435,7 +433,9 @@ void PrintTo(const EditorCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class MethodEditorTypingTest : public PropertiesWinTest, public ::testing::WithParamInterface<EditorCase> {};
+class MethodEditorTypingTest : public PropertiesWinTest, public ::testing::WithParamInterface<EditorCase>
+{
+};
 
 TEST_P(MethodEditorTypingTest, SubstitutionInTheRealEditor)
 {
@@ -524,7 +524,8 @@ TEST_F(PropertiesWinTest, DropFromAnotherSourceIsRefused)
     EXPECT_EQ(listCaptions(), QStringList{QStringLiteral("Данные")});
 }
 
-class VerbDropTest : public PropertiesWinTest {
+class VerbDropTest : public PropertiesWinTest
+{
 protected:
     WordGridView &grid() { return *b().vocabulary->Vocabulary; }
     // Starts a drag from the row whose key word is `word` ("" for an empty row).
@@ -574,7 +575,8 @@ TEST_F(VerbDropTest, AgainAnEmptyRowAndOtherTabsAreRefused)
 
 // The data editor.
 
-class DataEditorTest : public PropertiesWinTest {
+class DataEditorTest : public PropertiesWinTest
+{
 protected:
     void showLamp(const QString &data)
     {
@@ -709,9 +711,6 @@ TEST_F(DataEditorTest, FieldPairsQuotesAndBraces)
     }
 }
 
-struct AddCase;
-void PrintTo(const AddCase &c, std::ostream *os);
-
 struct AddCase {
     const char *name;
     const char *selected; // "" for no node
@@ -724,7 +723,9 @@ void PrintTo(const AddCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class DataAddTest : public DataEditorTest, public ::testing::WithParamInterface<AddCase> {};
+class DataAddTest : public DataEditorTest, public ::testing::WithParamInterface<AddCase>
+{
+};
 
 TEST_P(DataAddTest, AddGoesIntoTheSelectedTableOrBesideTheValue)
 {

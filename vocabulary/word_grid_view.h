@@ -26,7 +26,6 @@ public:
 
 private:
     std::function<bool(const QModelIndex &)> gate_;
-    bool direct_ = false;
 };
 
 // Draws the cells and edits one in a line edit that reports every change.
@@ -112,7 +111,7 @@ private:
     QFont cellFont_;
     QPoint pressPoint_;
     bool armed_ = false;
-    Cell dragSource_;
+    Cell dragSource_{-1, -1};
     bool ctrlMode_ = false;
     std::function<void()> runDrag_;
 };
