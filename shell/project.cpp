@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -178,6 +179,8 @@ std::string compileTarget(const std::string &projectPath)
 bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string *error)
 {
     const std::string temporary = path + ".new";
+    struct stat old;
+    const bool existed = stat(path.c_str(), &old) == 0;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (out)
@@ -190,6 +193,8 @@ bool writeFileAtomically(const std::string &path, const std::string &bytes, std:
             return false;
         }
     }
+    if (existed)
+        chmod(temporary.c_str(), old.st_mode & 07777); // the new file keeps the old one's permissions
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         *error = std::strerror(errno);
         std::remove(temporary.c_str());

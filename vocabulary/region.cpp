@@ -1,10 +1,10 @@
 #include "vocabulary/region.h"
 
+#include "shell/project.h"
 #include "shell/text.h"
 
 #include <QFile>
 
-#include <cstdio>
 
 namespace
 {
@@ -108,20 +108,6 @@ bool readFileLines(const QString &path, Lines *lines)
 
 bool writeFileLines(const QString &path, const Lines &lines)
 {
-    const QString fresh = path + QStringLiteral(".new");
-    QFile file(fresh);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = joinLinesCrLf(lines);
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (QFile::exists(path))
-        QFile::setPermissions(fresh, QFile::permissions(path));
-    // rename() replaces the old file in one step: readers see the old or the new one whole.
-    if (!written || file.error() != QFileDevice::NoError ||
-        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(fresh);
-        return false;
-    }
-    return true;
+    std::string error;
+    return writeFileAtomically(QFile::encodeName(path).toStdString(), joinLinesCrLf(lines).toStdString(), &error);
 }
