@@ -8,10 +8,13 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
-namespace {
+namespace
+{
 
 // The phrase, CP1251: "взять красное яблоко и грушу".
 const char *const Phrase = "\xE2\xE7\xFF\xF2\xFC \xEA\xF0\xE0\xF1\xED\xEE\xE5 \xFF\xE1\xEB\xEE\xEA\xEE \xE8 "
@@ -65,8 +68,28 @@ function bench_baseline (text)
 end
 )lua";
 
+// Calls the global function `name` with the phrase, as the console does.
+void callWithPhrase(lua_State *L, const char *name)
+{
+    lua_getglobal(L, name);    // f
+    lua_pushstring(L, Phrase); // f, phrase
+    lua_pcall(L, 1, 0, 0);     // nothing, or the error message
+    lua_settop(L, 0);
+}
+
+// The world scripts lie in bin/ beside the benchmarks' folder; when run
+// from elsewhere, the current folder must hold them.
+void enterScriptFolder()
+{
+    const std::filesystem::path bin = std::filesystem::path(executableFolder()) / ".." / "bin";
+    std::error_code ignored;
+    if (std::filesystem::exists(bin / "startup.lua", ignored))
+        std::filesystem::current_path(bin, ignored);
+}
+
 std::unique_ptr<LuaHost> makeWorld(int objects, int lines)
 {
+    enterScriptFolder();
     auto host = std::make_unique<LuaHost>();
     host->setConsoleWrite([](const std::string &, int) {});
     host->RunLua("dofile 'startup.lua' bench_objects = " + std::to_string(objects) +
@@ -75,25 +98,39 @@ std::unique_ptr<LuaHost> makeWorld(int objects, int lines)
     return host;
 }
 
-// Calls the global function `name` with the phrase, as the console does.
-void callWithPhrase(lua_State *L, const char *name)
+// False (and why, on stderr) unless the phrase reaches the room's take.
+bool phraseTakes(LuaHost &host)
 {
-    lua_getglobal(L, name);   // f
-    lua_pushstring(L, Phrase); // f, phrase
-    lua_pcall(L, 1, 0, 0);    // nothing, or the error message
-    lua_settop(L, 0);
+    host.RunLua("taken = 0 room.take = function () taken = taken + 1 end");
+    callWithPhrase(host.state(), "parse");
+    const bool ok = host.LuaValueText("taken") == "2";
+    host.RunLua("room.take = function (self, event) end");
+    if (!ok)
+        std::fprintf(stderr,
+                     "the phrase did not take the apple and the pear: the world scripts are missing or broken\n");
+    return ok;
 }
 
 void runPhrase(benchmark::State &state, const char *function)
 {
     const auto host = makeWorld(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!phraseTakes(*host)) {
+        state.SkipWithError("the phrase does not parse");
+        return;
+    }
     lua_State *L = host->state();
     for (auto _ : state)
         callWithPhrase(L, function);
 }
 
-void Parse(benchmark::State &state) { runPhrase(state, "parse"); }
-void ScanEveryTemplate(benchmark::State &state) { runPhrase(state, "bench_baseline"); }
+void Parse(benchmark::State &state)
+{
+    runPhrase(state, "parse");
+}
+void ScanEveryTemplate(benchmark::State &state)
+{
+    runPhrase(state, "bench_baseline");
+}
 
 BENCHMARK(Parse)->Args({1000, 2000})->Args({10000, 20000})->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScanEveryTemplate)->Args({1000, 2000})->Unit(benchmark::kMicrosecond);

@@ -2,13 +2,11 @@
 // expanded tree, and the field that edits a value as a Lua literal.
 #include "properties/properties.h"
 
-#include "objects/items_tree.h"
 #include "properties/data_tree.h"
 #include "properties/data_tree_model.h"
 #include "shell/text.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>

@@ -6,17 +6,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace
-{
-
-QTextCharFormat weight(int fontWeight)
+QTextCharFormat weightFormat(int fontWeight)
 {
     QTextCharFormat format;
     format.setFontWeight(fontWeight);
     return format;
 }
-
-} // namespace
 
 void markKeywords(QTextDocument &document)
 {
@@ -26,11 +21,11 @@ void markKeywords(QTextDocument &document)
     // joined to the edit before it, so that an undo takes both back.
     cursor.joinPreviousEditBlock();
     cursor.select(QTextCursor::Document);
-    cursor.mergeCharFormat(weight(QFont::Normal));
+    cursor.mergeCharFormat(weightFormat(QFont::Normal));
     for (const TextSpan &span : keywordSpans(text)) {
         cursor.setPosition(span.start);
         cursor.setPosition(span.start + span.length, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(weight(QFont::Bold));
+        cursor.mergeCharFormat(weightFormat(QFont::Bold));
     }
     cursor.endEditBlock();
 }
@@ -45,7 +40,7 @@ bool markWordAtCaret(QTextDocument &document, int caret)
     span.setPosition(start);
     span.setPosition(end, QTextCursor::KeepAnchor);
     span.joinPreviousEditBlock(); // undone together with the typing
-    span.mergeCharFormat(weight(word.keyword ? QFont::Bold : QFont::Normal));
+    span.mergeCharFormat(weightFormat(word.keyword ? QFont::Bold : QFont::Normal));
     span.endEditBlock();
     return word.keyword;
 }

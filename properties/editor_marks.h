@@ -2,7 +2,12 @@
 // change; the caller suspends redrawing and ignores the change signals.
 #pragma once
 
+#include <QTextCharFormat>
+
 class QTextDocument;
+
+// A format that sets only the font weight (QFont::Bold, QFont::Normal).
+QTextCharFormat weightFormat(int fontWeight);
 
 // MarkKeywords: every keyword bold, all other text plain.
 void markKeywords(QTextDocument &document);

@@ -8,8 +8,6 @@
 #include "properties/property_text.h"
 #include "shell/text.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,13 +46,6 @@ public:
 private:
     QPlainTextEdit &editor_;
 };
-
-QTextCharFormat weight(int fontWeight)
-{
-    QTextCharFormat format;
-    format.setFontWeight(fontWeight);
-    return format;
-}
 
 // Marking changes formats only: redrawing is suspended meanwhile and the
 // change handler does not record it as an edit.
@@ -217,14 +208,14 @@ void TPropertiesWin::MarkKeywords()
     QTextCursor caret = Method->textCursor();
     caret.setPosition(0);
     Method->setTextCursor(caret);
-    Method->mergeCurrentCharFormat(weight(QFont::Normal));
+    Method->mergeCurrentCharFormat(weightFormat(QFont::Normal));
 }
 
 void TPropertiesWin::MarkWordAtCaret()
 {
     const MarkingScope scope(*Method, marking_);
     if (markWordAtCaret(*Method->document(), Method->textCursor().position()))
-        Method->mergeCurrentCharFormat(weight(QFont::Normal)); // text typed after a keyword is plain
+        Method->mergeCurrentCharFormat(weightFormat(QFont::Normal)); // text typed after a keyword is plain
 }
 
 void TPropertiesWin::N7Click()

@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // One case of the fixture: its name and its lines in file order.
 struct Transcript {
@@ -117,7 +118,8 @@ TEST(ParserTranscripts, EachCasePrintsExactlyItsLines)
 }
 
 // A world from the fixture's prelude, for the bad inputs.
-class ParserBadInput : public ::testing::Test {
+class ParserBadInput : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -160,14 +162,18 @@ TEST_F(ParserBadInput, LongAndEmptyPhrasesGiveParseErrors)
     };
     const std::vector<Case> cases = {
         {QStringLiteral("parse (string.rep ('щ', 10000))"), QStringLiteral("< E2 ") + QString(10000, QChar(0x0449))},
-        {QStringLiteral("parse ('взять ' .. string.rep ('грушу ', 1700))"), QStringLiteral("< take pear by room name=груша")},
-        {QStringLiteral("parse (string.rep ('. ; ! ? ', 1250))"), QStringLiteral("< E9 ") + QStringLiteral(". ; ! ? ").repeated(1250)},
+        {QStringLiteral("parse ('взять ' .. string.rep ('грушу ', 1700))"),
+         QStringLiteral("< take pear by room name=груша")},
+        {QStringLiteral("parse (string.rep ('. ; ! ? ', 1250))"),
+         QStringLiteral("< E9 ") + QStringLiteral(". ; ! ? ").repeated(1250)},
         {QStringLiteral("parse (string.rep (',', 10000))"), QStringLiteral("< E4 ,")},
-        {QStringLiteral("parse ('взять «' .. string.rep ('а', 10000))"), QStringLiteral("< E9 «") + QString(10000, QChar(0x0430))},
+        {QStringLiteral("parse ('взять «' .. string.rep ('а', 10000))"),
+         QStringLiteral("< E9 «") + QString(10000, QChar(0x0430))},
     };
     for (const Case &c : cases) {
         world.output.clear();
-        world.lua(QStringLiteral("if not pcall (function () ") + c.lua + QStringLiteral(" end) then print ('raised') end"));
+        world.lua(QStringLiteral("if not pcall (function () ") + c.lua +
+                  QStringLiteral(" end) then print ('raised') end"));
         EXPECT_EQ(world.output, QStringList{c.line}) << c.lua.toStdString();
     }
     EXPECT_TRUE(worldUnchanged());
@@ -175,7 +181,8 @@ TEST_F(ParserBadInput, LongAndEmptyPhrasesGiveParseErrors)
 
 TEST_F(ParserBadInput, RaisingMethodsAndCatchersAreReportedAndEndTheText)
 {
-    world.lua(QStringLiteral("pear.take = function () error ({}) end red:add (function () error ('hook failed', 0) end)"));
+    world.lua(
+        QStringLiteral("pear.take = function () error ({}) end red:add (function () error ('hook failed', 0) end)"));
     world.parse(QStringLiteral("взять грушу и стол"));
     world.parse(QStringLiteral("взять красное яблоко. взять стол"));
     ASSERT_EQ(world.output.size(), 2) << world.output.join(QLatin1Char('\n')).toStdString();

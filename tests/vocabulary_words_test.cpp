@@ -15,7 +15,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 const QString DictionaryPath = QStringLiteral("/usr/share/hunspell/ru_RU");
 
@@ -36,40 +37,64 @@ struct World {
 struct CheckCase {
     const char *name;
     QString verbs, nouns, prepositions;
-    QStringList expected;  // verbs:check () then nouns:check ()
+    QStringList expected; // verbs:check () then nouns:check ()
 };
 
 std::vector<CheckCase> checkCases()
 {
     const QString sound = QStringLiteral("look осмотр* смотр*\\ntake взя* возьм*");
     return {
-        {"sound lines print nothing", sound, QStringLiteral("стол стол*\\nдверь двер*"), QStringLiteral("на\\nв во"), {}},
-        {"the same stem in two lines is a tie", QStringLiteral("take бер* взя*\\ndrop брос* бер*"), QString(), QString(),
+        {"sound lines print nothing",
+         sound,
+         QStringLiteral("стол стол*\\nдверь двер*"),
+         QStringLiteral("на\\nв во"),
+         {}},
+        {"the same stem in two lines is a tie",
+         QStringLiteral("take бер* взя*\\ndrop брос* бер*"),
+         QString(),
+         QString(),
          {QStringLiteral("! Ошибка словаря: строка 1 «take» (verbs) и строка 2 «drop» (verbs) одинаково подходят к "
                          "слову «бер»")}},
-        {"a longer stem wins by rank", QStringLiteral("look смотр*\\npeek смотрет*"), QString(), QString(),
+        {"a longer stem wins by rank",
+         QStringLiteral("look смотр*\\npeek смотрет*"),
+         QString(),
+         QString(),
          {QStringLiteral("! Предупреждение словаря: строка 1 «look» (verbs) и строка 2 «peek» (verbs) подходят к "
                          "слову «смотрет»; его получает «peek» только по рангу шаблона")}},
-        {"a whole word wins over a stem, one line per pair", QStringLiteral("go ид* идем\\nidle идти идите"), QString(),
+        {"a whole word wins over a stem, one line per pair",
+         QStringLiteral("go ид* идем\\nidle идти идите"),
+         QString(),
          QString(),
          {QStringLiteral("! Предупреждение словаря: строка 1 «go» (verbs) и строка 2 «idle» (verbs) подходят к "
                          "слову «идти»; его получает «idle» только по рангу шаблона")}},
-        {"suffixes and prefixes share made-up words", QStringLiteral("a *ка\\nb *бка\\nc ст*"), QString(), QString(),
+        {"suffixes and prefixes share made-up words",
+         QStringLiteral("a *ка\\nb *бка\\nc ст*"),
+         QString(),
+         QString(),
          {QStringLiteral("! Предупреждение словаря: строка 1 «a» (verbs) и строка 2 «b» (verbs) подходят к слову "
                          "«бка»; его получает «b» только по рангу шаблона"),
           QStringLiteral("! Предупреждение словаря: строка 1 «a» (verbs) и строка 3 «c» (verbs) подходят к слову "
                          "«стка»; его получает «c» только по рангу шаблона"),
           QStringLiteral("! Предупреждение словаря: строка 2 «b» (verbs) и строка 3 «c» (verbs) подходят к слову "
                          "«стбка»; его получает «c» только по рангу шаблона")}},
-        {"an infix meets a whole word", QStringLiteral("x *ол*"), QStringLiteral("стол"), QString(),
+        {"an infix meets a whole word",
+         QStringLiteral("x *ол*"),
+         QStringLiteral("стол"),
+         QString(),
          {QStringLiteral("! Предупреждение словаря: строка 1 «x» (verbs) и строка 1 «стол» (nouns) подходят к "
                          "слову «стол»; его получает «стол» только по рангу шаблона"),
           QStringLiteral("! Предупреждение словаря: строка 1 «стол» (nouns) и строка 1 «x» (verbs) подходят к "
                          "слову «стол»; его получает «стол» только по рангу шаблона")}},
-        {"a noun against a preposition", sound, QStringLiteral("обруч о обруч*"), QStringLiteral("о об"),
+        {"a noun against a preposition",
+         sound,
+         QStringLiteral("обруч о обруч*"),
+         QStringLiteral("о об"),
          {QStringLiteral("! Ошибка словаря: строка 1 «обруч» (nouns) и строка 1 «о» (prepositions) одинаково "
                          "подходят к слову «о»")}},
-        {"malformed templates", QStringLiteral("bad ст*л *"), QString(), QString(),
+        {"malformed templates",
+         QStringLiteral("bad ст*л *"),
+         QString(),
+         QString(),
          {QStringLiteral("! Ошибка словаря: строка 1 «bad» (verbs): шаблон «ст*л» неверен: «*» бывает только в "
                          "начале или в конце слова, и кроме него нужна хотя бы одна буква"),
           QStringLiteral("! Ошибка словаря: строка 1 «bad» (verbs): шаблон «*» неверен: «*» бывает только в начале "
@@ -82,8 +107,9 @@ TEST(VocabularyCheck, ReportsEachConflictingPairOnce)
     for (const CheckCase &c : checkCases()) {
         SCOPED_TRACE(c.name);
         World world;
-        world.lua(QStringLiteral("dofile 'parser.lua' verbs = new_vocabulary ('verbs') nouns = new_vocabulary ('nouns') "
-                                 "prepositions = new_vocabulary ('prepositions')"));
+        world.lua(
+            QStringLiteral("dofile 'parser.lua' verbs = new_vocabulary ('verbs') nouns = new_vocabulary ('nouns') "
+                           "prepositions = new_vocabulary ('prepositions')"));
         world.lua(QStringLiteral("verbs:words ('") + c.verbs + QStringLiteral("') verbs:build () nouns:words ('") +
                   c.nouns + QStringLiteral("') nouns:build () prepositions:words ('") + c.prepositions +
                   QStringLiteral("') prepositions:build ()"));
@@ -119,7 +145,7 @@ QMap<QString, QStringList> dictionaryEntries()
     QFile dic(DictionaryPath + QStringLiteral(".dic"));
     if (!dic.open(QIODevice::ReadOnly))
         return entries;
-    dic.readLine();  // the count of entries
+    dic.readLine(); // the count of entries
     while (!dic.atEnd()) {
         const QString line = QString::fromUtf8(dic.readLine()).trimmed();
         entries[line.section(QLatin1Char('/'), 0, 0)].append(line);
@@ -151,7 +177,8 @@ QStringList wordForms(const QStringList &entries, QString *problem)
 
 TEST(ShippedVocabulary, NounLinesClaimEveryFormOfTheirWordAndNoOther)
 {
-    if (!QFile::exists(DictionaryPath + QStringLiteral(".dic")) || !QFile::exists(DictionaryPath + QStringLiteral(".aff")))
+    if (!QFile::exists(DictionaryPath + QStringLiteral(".dic")) ||
+        !QFile::exists(DictionaryPath + QStringLiteral(".aff")))
         GTEST_SKIP() << "the Russian dictionary of Debian's hunspell-ru is not installed at "
                      << DictionaryPath.toStdString();
     const QMap<QString, QStringList> dictionary = dictionaryEntries();
@@ -162,7 +189,8 @@ TEST(ShippedVocabulary, NounLinesClaimEveryFormOfTheirWordAndNoOther)
     world.lua(QStringLiteral("function singular_keys () local t = {} for i = 1, table.getn (nouns.lines) do "
                              "if not nouns.lines [i].plural then table.insert (t, nouns.lines [i].key) end end "
                              "return table.concat (t, ' ') end"));
-    const QStringList keys = world.value(QStringLiteral("singular_keys ()")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList keys =
+        world.value(QStringLiteral("singular_keys ()")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     ASSERT_GT(keys.size(), 20);
     for (const QString &key : keys) {
         SCOPED_TRACE(key.toStdString());

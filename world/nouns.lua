@@ -56,4 +56,3 @@ nouns:words [[
 ]]
 -- /vocabulary
 nouns:build ()
-nouns:check ()

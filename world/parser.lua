@@ -6,22 +6,16 @@
 
 -- Folding ------------------------------------------------------------------
 
-FOLD = {}       -- a character -> its folded form (A-Z, А-Я to lower case, Ё ё to е)
-WORD_CHAR = {}  -- the characters that words are made of: letters, digits, "-"
+FOLD = {}   -- each of the 256 characters -> its folded form (A-Z, А-Я to lower case, Ё ё to е)
 do
   for b = 0, 255 do FOLD [string.char (b)] = string.char (b) end
-  local function letter (b, folded)
-    FOLD [string.char (b)] = string.char (folded)
-    WORD_CHAR [string.char (b)] = true
+  local function lower (from, to, shift)
+    for b = from, to do FOLD [string.char (b)] = string.char (b + shift) end
   end
-  for b = 65, 90 do letter (b, b + 32) end     -- A-Z
-  for b = 97, 122 do letter (b, b) end         -- a-z
-  for b = 192, 223 do letter (b, b + 32) end   -- А-Я
-  for b = 224, 255 do letter (b, b) end        -- а-я
-  letter (168, 229)                             -- Ё
-  letter (184, 229)                             -- ё
-  for b = 48, 57 do WORD_CHAR [string.char (b)] = true end
-  WORD_CHAR ["-"] = true
+  lower (65, 90, 32)     -- A-Z
+  lower (192, 223, 32)   -- А-Я
+  FOLD ["\168"] = "\229"  -- Ё
+  FOLD ["\184"] = "\229"  -- ё
 end
 
 local function fold_char (c) return FOLD [c] end
@@ -32,7 +26,8 @@ function fold (text)
   return folded
 end
 
--- The same set as WORD_CHAR, as a pattern class (byte ranges, no locale).
+-- Words are runs of letters (A-Z, a-z, А-я, Ё, ё), digits and "-": a
+-- pattern class of byte ranges, which no locale changes.
 local WORD_RUN = "^[A-Za-z0-9\192-\255\168\184%-]+"
 
 -- Calls f (word) for every word of text.
@@ -320,10 +315,10 @@ PRONOUNS = {}
 ALL_WORDS = {}
 local CHAIN_WORDS = {}
 do
-  local function set_of (t, text) each_word (fold (text), function (w) t [w] = true end) end
-  set_of (PRONOUNS, "его него ему нему нем ним им ими ними ее нее ей ней ею нею их них")
-  set_of (ALL_WORDS, "все всё всех всю весь вся")
-  set_of (CHAIN_WORDS, "затем потом")
+  local function words_of (t, text) each_word (fold (text), function (w) t [w] = true end) end
+  words_of (PRONOUNS, "его него ему нему нем ним им ими ними ее нее ей ней ею нею их них")
+  words_of (ALL_WORDS, "все всё всех всю весь вся")
+  words_of (CHAIN_WORDS, "затем потом")
 end
 
 -- Verbs whose "все" means what the player holds.

@@ -40,4 +40,3 @@ prepositions:words [[
 ]]
 -- /vocabulary
 prepositions:build ()
-prepositions:check ()

@@ -35,6 +35,12 @@ load_part ("verbs.lua")
 load_part ("nouns.lua")
 load_part ("prepositions.lua")
 
+-- Conflicting templates are reported in red at every start; after an update
+-- the vocabulary window runs the file's check itself.
+for _, words in ipairs ({verbs, nouns, prepositions}) do
+  if type (words) == "table" and type (words.check) == "function" then words:check () end
+end
+
 if type (parse) ~= "function" then
   function parse (text)
     error_print ("Парсер не загружен, фраза не разобрана: " .. tostring (text))

@@ -32,4 +32,3 @@ exit выйт* выйд* выход* покин* уйт* уйд*
 ]]
 -- /vocabulary
 verbs:build ()
-verbs:check ()
