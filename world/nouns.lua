@@ -11,7 +11,7 @@
 -- A word of such a line names every object that matches, not just one; the
 -- singular line then lists its own forms whole, so that the two never share
 -- a word.
--- Every run of this file replaces the nouns and checks them.
+-- Every run of this file replaces the nouns; the builder then checks them.
 nouns = new_vocabulary ("nouns")
 -- vocabulary
 nouns:words [[

@@ -1,6 +1,6 @@
 -- Prepositions. Each word line is a key word and its templates; the key is
 -- what a command's event.prep holds ("положить яблоко на стол": "на").
--- Every run of this file replaces the prepositions and checks them.
+-- Every run of this file replaces the prepositions; the builder then checks them.
 prepositions = new_vocabulary ("prepositions")
 -- vocabulary
 prepositions:words [[

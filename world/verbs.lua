@@ -2,7 +2,7 @@
 -- action method that the parser calls (obj:take (event)); a template is a
 -- word, or a stem with "*" at its end ("возьм*": any ending, none too), at
 -- its start, or at both. The key "again" is the parser's "repeat".
--- Every run of this file replaces the verbs and checks them.
+-- Every run of this file replaces the verbs; the builder then checks them.
 verbs = new_vocabulary ("verbs")
 -- vocabulary
 verbs:words [[
