@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -229,15 +230,21 @@ std::string numberLiteral(double value)
     if (std::isinf(value))
         return value > 0 ? "1/0" : "-1/0";
 
-    // 15 significant digits; the exponent is that of the rounded value.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+    // Whole numbers below 1E15 have at most 15 digits: written as they are.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
+        return std::string(buffer, end);
+    }
+    // 15 significant digits; the exponent is that of the rounded value.
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14).ptr;
     std::string digits;
     const char *p = buffer;
-    for (; *p != 'e'; ++p)
+    for (; p != end && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
             digits += *p;
-    const int exponent = std::atoi(p + 1);
+    const int exponent = std::atoi(std::string(static_cast<const char *>(p + 1), static_cast<const char *>(end)).c_str());
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
 
