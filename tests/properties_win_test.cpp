@@ -590,8 +590,9 @@ protected:
         std::vector<QModelIndex> all;
         std::function<void(const QModelIndex &)> visit = [&](const QModelIndex &parent) {
             for (int row = 0; row < model().rowCount(parent); ++row) {
-                all.push_back(model().index(row, 0, parent));
-                visit(all.back());
+                const QModelIndex child = model().index(row, 0, parent);
+                all.push_back(child);
+                visit(child);
             }
         };
         visit(QModelIndex());
