@@ -1,4 +1,5 @@
 // The builder: the main window and its tool windows, started in their order.
+#include "shell/locale.h"
 #include "shell/main.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ public:
 int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
+    installRussianTranslation(app);
     // The world scripts are found through the current directory; started
     // elsewhere, the program uses the ones beside it.
     if (access("startup.lua", R_OK) != 0 && chdir(executableFolder().c_str()) != 0)

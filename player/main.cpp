@@ -2,6 +2,7 @@
 // on standard output with --transcript FILE GAME.
 #include "player/player_win.h"
 #include "player/transcript.h"
+#include "shell/locale.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     if (argc == 4 && std::strcmp(argv[1], "--transcript") == 0)
         return runTranscript(argv[2], argv[3]);
     PlayerApplication app(argc, argv);
+    installRussianTranslation(app);
     TPlayerWin window;
     window.show();
     if (argc > 1)
