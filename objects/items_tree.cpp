@@ -299,7 +299,10 @@ void TItemsWin::ItemsMouseDown(const QPoint &at)
 
 bool TItemsWin::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Items->viewport() && event->type() == QEvent::MouseButtonPress)
+    // The view selects on a left press itself; selecting first would make that
+    // press look like a click on the selected node and start editing it.
+    if (watched == Items->viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
         ItemsMouseDown(static_cast<QMouseEvent *>(event)->position().toPoint());
     return QDockWidget::eventFilter(watched, event);
 }

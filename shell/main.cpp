@@ -228,12 +228,14 @@ void TMainWin::N17Click()
 {
     b.help->show();
     b.help->raise();
+    b.help->activateWindow();
 }
 
 void TMainWin::N14Click()
 {
     b.about->show();
     b.about->raise();
+    b.about->activateWindow();
 }
 
 void TMainWin::FormKeyPress(int key)

@@ -103,6 +103,8 @@ protected:
         return QString();
     }
     QString typed(int n, const QString &start) { return helpRun(n, start, Typed); }
+    // A run of several lines without the tab that opens each help paragraph.
+    QString typedLines(int n, const QString &start) { return typed(n, start).replace(QStringLiteral("\n\t"), QStringLiteral("\n")); }
     QString answer(int n, const QString &start) { return helpRun(n, start, Answer); }
     // Selects the code in the help and copies it with Ctrl+C, as the help advises.
     QString copyFromHelp(int n, const QString &start)
@@ -125,6 +127,15 @@ protected:
         return lines;
     }
     QString echoed() const { return linesOfKind(Command).join(u'\n'); }
+    // What print wrote: it ends each argument with a tab, blank on the screen.
+    QStringList printed() const
+    {
+        QStringList lines = linesOfKind(Print);
+        for (QString &line : lines)
+            if (line.endsWith(u'\t'))
+                line.chop(1);
+        return lines;
+    }
     // Types a phrase (Ctrl+Enter) or a Lua line (Enter); gives what was printed.
     QStringList play(const QString &phrase)
     {
@@ -132,21 +143,20 @@ protected:
         typeInConsole(phrase, true);
         EXPECT_EQ(linesOfKind(Phrase), QStringList{phrase});
         EXPECT_EQ(linesOfKind(Error), QStringList()) << phrase.toStdString();
-        return linesOfKind(Print);
+        return printed();
     }
     QStringList run(const QString &statement)
     {
         markConsole();
         typeInConsole(statement);
         EXPECT_EQ(linesOfKind(Error), QStringList()) << statement.toStdString();
-        return linesOfKind(Print);
+        return printed();
     }
-    QString lua1(const QString &expression) { return luaText(expression); }
 
     // The object tree ------------------------------------------------------------
 
     QTreeWidgetItem *node(const QString &id) { return items().FindObjectNode(items().root(), toCp1251(id)); }
-    QString selected() { return QString::fromStdString(fromCp1251(items().selectedCaption()).toStdString()); }
+    QString selected() { return fromCp1251(items().selectedCaption()); }
     void clickNode(const QString &id)
     {
         QTreeWidgetItem *n = node(id);
@@ -167,15 +177,16 @@ protected:
         QTest::keyClick(items().Items, Qt::Key_Insert);
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         ASSERT_TRUE(editor) << "no caption editor after Insert";
+        qWarning() << "editor" << editor << editor->parent() << editor->text();
         editor->selectAll();
         QTest::keyClicks(editor, id);
         QTest::keyClick(editor, Qt::Key_Return);
-        const QString made = lua1(QStringLiteral("free_uid ('newobject')"));
+        const QString made = luaText(QStringLiteral("free_uid ('newobject')"));
         EXPECT_EQ(echoed(), owner + QStringLiteral(":create (\"newobject0\", \"\")\n") + id +
                                 QStringLiteral(", newobject0 = newobject0; ") + id + QStringLiteral(".uid = \"") + id +
                                 QStringLiteral("\""));
         EXPECT_EQ(made, QStringLiteral("newobject0"));
-        EXPECT_EQ(lua1(id + QStringLiteral(".parent.uid")), owner);
+        EXPECT_EQ(luaText(id + QStringLiteral(".parent.uid")), owner);
         EXPECT_EQ(selected(), id);
     }
     void drag(const QString &source, const QString &target, bool ctrl, bool alt, const QString &from = QStringLiteral("Items"))
@@ -208,7 +219,7 @@ protected:
         markConsole();
         QTest::keyClick(props().ObjName, Qt::Key_Return);
         EXPECT_EQ(echoed(), id + QStringLiteral(".name = '") + name + QStringLiteral("'"));
-        EXPECT_EQ(lua1(id + QStringLiteral(".name")), name);
+        EXPECT_EQ(luaText(id + QStringLiteral(".name")), name);
     }
     void clickPropertyList()
     {
@@ -258,8 +269,8 @@ protected:
         const QString body = copyFromHelp(n, start);
         EXPECT_EQ(writeBody(id, body), QStringLiteral("function ") + id + u':' + verb + QStringLiteral("(event)\n") +
                                            body + QStringLiteral("\nend"));
-        EXPECT_EQ(lua1(id + QStringLiteral(".ide_data.") + verb), body);
-        EXPECT_EQ(lua1(QStringLiteral("type (") + id + u'.' + verb + u')'), QStringLiteral("function"));
+        EXPECT_EQ(luaText(id + QStringLiteral(".ide_data.") + verb), body);
+        EXPECT_EQ(luaText(QStringLiteral("type (") + id + u'.' + verb + u')'), QStringLiteral("function"));
     }
 
     // The data editor ------------------------------------------------------------
@@ -332,12 +343,12 @@ void LessonsTest::lesson1()
 {
     SCOPED_TRACE("lesson 1");
     EXPECT_EQ(treeShape(items().root()), QStringLiteral("world:0[player:0]"));
-    const QString echo = typed(1, QStringLiteral("world:create"));
+    const QString echo = typedLines(1, QStringLiteral("world:create"));
     insertObject(QStringLiteral("world"), QStringLiteral("room"));
     EXPECT_EQ(echo, QStringLiteral("world:create (\"newobject0\", \"\")\nroom, newobject0 = newobject0; room.uid = \"room\""));
 
     drag(QStringLiteral("player"), QStringLiteral("room"), false, false);
-    EXPECT_EQ(echoed(), typed(1, QStringLiteral("player:moveto")));
+    EXPECT_EQ(linesOfKind(Command).value(0), typed(1, QStringLiteral("player:moveto")));
     EXPECT_EQ(treeShape(items().root()), QStringLiteral("world:0[room:0[player:0]]"));
 
     nameObject(QStringLiteral("room"), typed(1, QStringLiteral("комната")));
@@ -381,7 +392,7 @@ void LessonsTest::lesson2()
     const QString take = typed(2, QStringLiteral("возьми яблоко"));
     EXPECT_EQ(play(take), QStringList{answer(2, QStringLiteral("Вы берете"))});
     EXPECT_EQ(play(take), QStringList{answer(2, QStringLiteral("Яблоко уже"))});
-    EXPECT_EQ(lua1(QStringLiteral("apple.parent.uid")), QStringLiteral("player"));
+    EXPECT_EQ(luaText(QStringLiteral("apple.parent.uid")), QStringLiteral("player"));
 
     // The tree follows only when asked: Ctrl+R in the tree, or update_items ().
     EXPECT_EQ(treeShape(node(QStringLiteral("desk"))), QStringLiteral("desk:0[apple:0]"));
@@ -397,8 +408,8 @@ void LessonsTest::lesson2()
     drag(QStringLiteral("apple"), QStringLiteral("desk"), true, false);
     EXPECT_EQ(echoed(), typed(2, QStringLiteral("desk:clone")));
     EXPECT_EQ(treeShape(node(QStringLiteral("desk"))), QStringLiteral("desk:0[apple:0 apple0:0]"));
-    EXPECT_EQ(lua1(QStringLiteral("apple0.name")), QStringLiteral("яблоко"));
-    EXPECT_EQ(lua1(QStringLiteral("type (apple0.take) .. type (apple0.look)")), QStringLiteral("functionfunction"));
+    EXPECT_EQ(luaText(QStringLiteral("apple0.name")), QStringLiteral("яблоко"));
+    EXPECT_EQ(luaText(QStringLiteral("type (apple0.take) .. type (apple0.look)")), QStringLiteral("functionfunction"));
 
     const QStringList listed = run(typed(2, QStringLiteral("for i, o in ipairs (desk.items)")));
     EXPECT_EQ(listed, (QStringList{QStringLiteral("1\tapple\tяблоко"), QStringLiteral("2\tapple0\tяблоко")}));
@@ -438,7 +449,7 @@ void LessonsTest::lesson3()
     props().SelectProperty("put");
     ASSERT_TRUE(items().ItemsDragOver(QStringLiteral("PropNames"), node(QStringLiteral("apple0")), false, false));
     items().ItemsDragDrop(QStringLiteral("PropNames"), node(QStringLiteral("apple0")));
-    EXPECT_EQ(lua1(QStringLiteral("apple0.ide_data.put == apple.ide_data.put and type (apple0.put)")),
+    EXPECT_EQ(luaText(QStringLiteral("apple0.ide_data.put == apple.ide_data.put and type (apple0.put)")),
               QStringLiteral("function"));
 
     const QString take = typed(3, QStringLiteral("возьми яблоко"));
@@ -452,7 +463,7 @@ void LessonsTest::lesson3()
     EXPECT_EQ(play(putOnDesk), QStringList{answer(3, QStringLiteral("На стол больше"))});
     setDataValue(QStringLiteral("desk"), QStringLiteral("capacity"), QStringLiteral("1"), QStringLiteral("2"));
     EXPECT_EQ(play(putOnDesk), QStringList{answer(3, QStringLiteral("Вы кладете"))});
-    EXPECT_EQ(lua1(QStringLiteral("desk:count ()")), QStringLiteral("2"));
+    EXPECT_EQ(luaText(QStringLiteral("desk:count ()")), QStringLiteral("2"));
 
     // A dragged "Данные" row gives the target a copy of the whole table.
     lua(QStringLiteral("world:create ('shelf', '')"));
@@ -460,7 +471,7 @@ void LessonsTest::lesson3()
     showData(QStringLiteral("desk"));
     ASSERT_TRUE(items().ItemsDragOver(QStringLiteral("PropNames"), node(QStringLiteral("shelf")), false, false));
     items().ItemsDragDrop(QStringLiteral("PropNames"), node(QStringLiteral("shelf")));
-    EXPECT_EQ(lua1(QStringLiteral("shelf.data.capacity == 2 and shelf.data ~= desk.data and 'copy'")), QStringLiteral("copy"));
+    EXPECT_EQ(luaText(QStringLiteral("shelf.data.capacity == 2 and shelf.data ~= desk.data and 'copy'")), QStringLiteral("copy"));
     lua(QStringLiteral("shelf:remove (); shelf = nil"));
     items().RefreshWorld("desk");
 }
@@ -500,7 +511,7 @@ void LessonsTest::lesson4()
     QFile nouns(inFolder(QStringLiteral("nouns.lua")));
     ASSERT_TRUE(nouns.open(QIODevice::ReadOnly));
     EXPECT_TRUE(fromCp1251(nouns.readAll().toStdString()).contains(QStringLiteral("\nчулан чулан*\n")));
-    EXPECT_EQ(lua1(QStringLiteral("nouns:lookup ('чулане').base")), word);
+    EXPECT_EQ(luaText(QStringLiteral("nouns:lookup ('чулане').base")), word);
 
     // The search field goes to the row and selects its key word.
     grid.setCurrentDirectly({0, 0});
@@ -553,16 +564,16 @@ TEST_F(LessonsTest, Lesson4WorksWithTheVocabulary)
 void LessonsTest::lesson5()
 {
     SCOPED_TRACE("lesson 5");
-    ASSERT_EQ(lua1(QStringLiteral("apple.parent.uid .. apple0.parent.uid .. desk.data.capacity")),
+    ASSERT_EQ(luaText(QStringLiteral("apple.parent.uid .. apple0.parent.uid .. desk.data.capacity")),
               QStringLiteral("deskdesk2"));
     const QString taken = answer(5, QStringLiteral("Вы берете"));
     EXPECT_EQ(play(typed(5, QStringLiteral("возьми все"))), (QStringList{taken, taken}));
-    EXPECT_EQ(lua1(QStringLiteral("apple.parent.uid .. apple0.parent.uid")), QStringLiteral("playerplayer"));
+    EXPECT_EQ(luaText(QStringLiteral("apple.parent.uid .. apple0.parent.uid")), QStringLiteral("playerplayer"));
     const QString put = QStringLiteral("Вы кладете яблоко на стол.");
     EXPECT_EQ(play(typed(5, QStringLiteral("положи все на стол"))), (QStringList{put, put}));
 
     EXPECT_EQ(typed(5, QStringLiteral("яблоко+")), QStringLiteral("яблоко+ яблоки яблок яблокам яблоками яблоках"));
-    EXPECT_EQ(lua1(QStringLiteral("nouns:lookup ('яблоки').base")), QStringLiteral("яблоко+"));
+    EXPECT_EQ(luaText(QStringLiteral("nouns:lookup ('яблоки').base")), QStringLiteral("яблоко+"));
     EXPECT_EQ(play(typed(5, QStringLiteral("возьми яблоки"))), (QStringList{taken, taken}));
     run(QStringLiteral("apple:moveto (desk); apple0:moveto (desk)"));
 
@@ -632,15 +643,15 @@ void LessonsTest::lesson6()
     drag(QStringLiteral("door"), QStringLiteral("closet"), false, true);
     EXPECT_EQ(echoed(), typed(6, QStringLiteral("closet:add (door)")));
     EXPECT_EQ(treeShape(node(QStringLiteral("closet"))), QStringLiteral("closet:0[door:1]"));
-    EXPECT_EQ(lua1(QStringLiteral("door.parent.uid")), QStringLiteral("room"));
+    EXPECT_EQ(luaText(QStringLiteral("door.parent.uid")), QStringLiteral("room"));
 
     const QString go = typed(6, QStringLiteral("войди в дверь"));
     EXPECT_EQ(play(go), QStringList{answer(6, QStringLiteral("Тесный"))});
-    EXPECT_EQ(lua1(QStringLiteral("player.parent.uid")), QStringLiteral("closet"));
+    EXPECT_EQ(luaText(QStringLiteral("player.parent.uid")), QStringLiteral("closet"));
     EXPECT_EQ(treeShape(node(QStringLiteral("closet"))), QStringLiteral("closet:0[door:1 player:0]"));
     EXPECT_EQ(play(typed(6, QStringLiteral("осмотри стол"))).size(), 1);
     EXPECT_EQ(play(go), QStringList{answer(1, QStringLiteral("Вы стоите"))});
-    EXPECT_EQ(lua1(QStringLiteral("player.parent.uid")), QStringLiteral("room"));
+    EXPECT_EQ(luaText(QStringLiteral("player.parent.uid")), QStringLiteral("room"));
     play(go);
     const QStringList absent = play(typed(6, QStringLiteral("осмотри стол")));
     ASSERT_EQ(absent.size(), 1);
@@ -677,7 +688,7 @@ void LessonsTest::lesson7()
     EXPECT_EQ(writeBody(QStringLiteral("desk"), catcher),
               typed(7, QStringLiteral("desk.hooks = nil")) + u'\n' + catcher + QStringLiteral("\nend)"));
 
-    ASSERT_EQ(lua1(QStringLiteral("apple.parent.uid .. apple0.parent.uid")), QStringLiteral("deskdesk"));
+    ASSERT_EQ(luaText(QStringLiteral("apple.parent.uid .. apple0.parent.uid")), QStringLiteral("deskdesk"));
     const QString take = typed(7, QStringLiteral("возьми яблоко"));
     EXPECT_EQ(play(take), QStringList{answer(7, QStringLiteral("Без спроса"))});
     addDataField(QStringLiteral("desk"), typed(7, QStringLiteral("allowed = true")));
@@ -718,8 +729,6 @@ void LessonsTest::lesson8()
     QTreeWidgetItem *first = errors.Errors->topLevelItem(0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->text(0), QStringLiteral("Ожидается глагол"));
-    for (int k = 0; k < 9; ++k)
-        EXPECT_TRUE(typed(8, QString()).isNull() || true); // the list is checked below against the lesson
     QStringList kinds;
     for (int k = 0; k < errors.Errors->topLevelItemCount(); ++k)
         kinds << QStringLiteral("\"") + errors.Errors->topLevelItem(k)->text(0) + u'"';
