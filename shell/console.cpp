@@ -81,7 +81,7 @@ TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent
 
 void TConsoleWin::ConsoleWrite(const std::string &text, int kind)
 {
-    end_.movePosition(QTextCursor::End);
+    // Only this cursor writes into the read-only output, so it stays at the end.
     ConsoleStyle style;
     if (!consoleStyle(kind, &style))
         return;
@@ -100,9 +100,7 @@ void TConsoleWin::ConsoleWrite(const std::string &text, int kind)
 
 void TConsoleWin::OutputChange()
 {
-    QTextCursor caret(Output->document());
-    caret.movePosition(QTextCursor::End);
-    Output->setTextCursor(caret);
+    Output->setTextCursor(end_);
     Output->ensureCursorVisible();
 }
 

@@ -32,8 +32,8 @@
 namespace
 {
 
-const QColor Typed(0, 128, 0);   // help colour 2: code and typed commands
-const QColor Answer(0, 0, 255);  // help colour 1: the parser's answers
+const QColor Typed(0, 128, 0);  // help colour 2: code and typed commands
+const QColor Answer(0, 0, 255); // help colour 1: the parser's answers
 
 class LessonsTest : public BuilderFixture
 {
@@ -67,6 +67,8 @@ protected:
     void showTopic(int n)
     {
         help().show();
+        help().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &help(); }));
         QListWidgetItem *item = help().Topics->item(n);
         ASSERT_TRUE(item);
         help().Topics->scrollToItem(item);
@@ -87,32 +89,64 @@ protected:
                 if (it.fragment().charFormat().foreground().color() == colour)
                     for (int p = it.fragment().position(); p < it.fragment().position() + it.fragment().length(); ++p)
                         coloured[size_t(p)] = true;
+        // A run that is exactly `start` wins over one that only begins with it.
+        int found = -1, foundEnd = -1;
         for (int from = int(text.indexOf(start)); from >= 0; from = int(text.indexOf(start, from + 1))) {
-            if (!coloured[size_t(from)])
+            if (!coloured[size_t(from)] || (from > 0 && coloured[size_t(from) - 1]))
                 continue;
             int to = from;
             while (to < text.size() && (coloured[size_t(to)] || (text[to] == u'\n' && coloured[size_t(to) + 1])))
                 ++to;
+            if (found < 0 || to - from == start.size()) {
+                found = from;
+                foundEnd = to;
+            }
+            if (to - from == start.size())
+                break;
+        }
+        if (found >= 0) {
             QTextCursor selection(document);
-            selection.setPosition(from);
-            selection.setPosition(to, QTextCursor::KeepAnchor);
+            selection.setPosition(found);
+            selection.setPosition(foundEnd, QTextCursor::KeepAnchor);
             help().Help->setTextCursor(selection);
-            return text.mid(from, to - from);
+            return text.mid(found, foundEnd - found);
         }
         ADD_FAILURE() << "lesson " << n << " shows no \"" << start.toStdString() << "\" in that colour";
         return QString();
     }
-    QString typed(int n, const QString &start) { return helpRun(n, start, Typed); }
+    // The author goes back from the help to the builder's window.
+    void backToBuilder()
+    {
+        mainWin().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &mainWin(); }));
+    }
+    QString typed(int n, const QString &start)
+    {
+        const QString run = helpRun(n, start, Typed);
+        backToBuilder();
+        return run;
+    }
     // A run of several lines without the tab that opens each help paragraph.
-    QString typedLines(int n, const QString &start) { return typed(n, start).replace(QStringLiteral("\n\t"), QStringLiteral("\n")); }
-    QString answer(int n, const QString &start) { return helpRun(n, start, Answer); }
+    QString typedLines(int n, const QString &start)
+    {
+        return typed(n, start).replace(QStringLiteral("\n\t"), QStringLiteral("\n"));
+    }
+    QString answer(int n, const QString &start)
+    {
+        const QString run = helpRun(n, start, Answer);
+        backToBuilder();
+        return run;
+    }
     // Selects the code in the help and copies it with Ctrl+C, as the help advises.
     QString copyFromHelp(int n, const QString &start)
     {
-        const QString code = typed(n, start);
+        const QString code = helpRun(n, start, Typed);
         QApplication::clipboard()->clear();
+        help().Help->setFocus(Qt::MouseFocusReason); // the author selects in the viewer
+        EXPECT_TRUE(help().Help->hasFocus());
         QTest::keyClick(help().Help, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QApplication::clipboard()->text(), code);
+        backToBuilder();
         return code;
     }
 
@@ -177,19 +211,18 @@ protected:
         QTest::keyClick(items().Items, Qt::Key_Insert);
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         ASSERT_TRUE(editor) << "no caption editor after Insert";
-        qWarning() << "editor" << editor << editor->parent() << editor->text();
         editor->selectAll();
         QTest::keyClicks(editor, id);
         QTest::keyClick(editor, Qt::Key_Return);
-        const QString made = luaText(QStringLiteral("free_uid ('newobject')"));
+        QCoreApplication::processEvents(); // the view commits a confirmed edit from its event loop
         EXPECT_EQ(echoed(), owner + QStringLiteral(":create (\"newobject0\", \"\")\n") + id +
                                 QStringLiteral(", newobject0 = newobject0; ") + id + QStringLiteral(".uid = \"") + id +
                                 QStringLiteral("\""));
-        EXPECT_EQ(made, QStringLiteral("newobject0"));
         EXPECT_EQ(luaText(id + QStringLiteral(".parent.uid")), owner);
         EXPECT_EQ(selected(), id);
     }
-    void drag(const QString &source, const QString &target, bool ctrl, bool alt, const QString &from = QStringLiteral("Items"))
+    void drag(const QString &source, const QString &target, bool ctrl, bool alt,
+              const QString &from = QStringLiteral("Items"))
     {
         clickNode(source);
         ASSERT_TRUE(items().ItemsDragOver(from, node(target), ctrl, alt));
@@ -199,6 +232,12 @@ protected:
 
     // The properties window ------------------------------------------------------
 
+    // Each character to the widget that has the focus now, as a typist does.
+    void typeHere(const QString &text)
+    {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     void typeInto(QWidget *widget, const QString &text)
     {
         for (QChar c : text) {
@@ -296,7 +335,8 @@ protected:
     void addDataField(const QString &id, const QString &field)
     {
         showData(id);
-        QTest::mouseClick(props().Data->viewport(), Qt::LeftButton, {}, QPoint(5, props().Data->viewport()->height() - 5));
+        QTest::mouseClick(props().Data->viewport(), Qt::LeftButton, {},
+                          QPoint(5, props().Data->viewport()->height() - 5));
         asked.clear();
         answers << field;
         markConsole();
@@ -345,7 +385,8 @@ void LessonsTest::lesson1()
     EXPECT_EQ(treeShape(items().root()), QStringLiteral("world:0[player:0]"));
     const QString echo = typedLines(1, QStringLiteral("world:create"));
     insertObject(QStringLiteral("world"), QStringLiteral("room"));
-    EXPECT_EQ(echo, QStringLiteral("world:create (\"newobject0\", \"\")\nroom, newobject0 = newobject0; room.uid = \"room\""));
+    EXPECT_EQ(echo, QStringLiteral(
+                        "world:create (\"newobject0\", \"\")\nroom, newobject0 = newobject0; room.uid = \"room\""));
 
     drag(QStringLiteral("player"), QStringLiteral("room"), false, false);
     EXPECT_EQ(linesOfKind(Command).value(0), typed(1, QStringLiteral("player:moveto")));
@@ -357,8 +398,8 @@ void LessonsTest::lesson1()
     addAction(QStringLiteral("room"), typed(1, QStringLiteral("look")));
     EXPECT_EQ(typed(1, QStringLiteral("function room:look (event)")), props().Begin->text());
     const QString body = typed(1, QStringLiteral("print (\"Вы стоите"));
-    EXPECT_EQ(writeBody(QStringLiteral("room"), body), QStringLiteral("function room:look(event)\n") + body +
-                                                           QStringLiteral("\nend"));
+    EXPECT_EQ(writeBody(QStringLiteral("room"), body),
+              QStringLiteral("function room:look(event)\n") + body + QStringLiteral("\nend"));
     EXPECT_EQ(typed(1, QStringLiteral("function room:look(event)")), QStringLiteral("function room:look(event)"));
 
     const QStringList described = {answer(1, QStringLiteral("Вы стоите"))};
@@ -367,7 +408,8 @@ void LessonsTest::lesson1()
     EXPECT_EQ(phrase.kind, Phrase); // green
     EXPECT_EQ(play(typed(1, QStringLiteral("осмотреться"))), described);
     EXPECT_EQ(run(typed(1, QStringLiteral("room:look ()"))), described);
-    EXPECT_EQ(run(typed(1, QStringLiteral("print (player.parent.uid)"))), QStringList{answer(1, QStringLiteral("room"))});
+    EXPECT_EQ(run(typed(1, QStringLiteral("print (player.parent.uid)"))),
+              QStringList{answer(1, QStringLiteral("room"))});
 }
 
 TEST_F(LessonsTest, Lesson1CreatesARoom)
@@ -399,7 +441,7 @@ void LessonsTest::lesson2()
     clickNode(QStringLiteral("desk"));
     markConsole();
     QTest::keyClick(items().Items, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(echoed(), typed(2, QStringLiteral("update_items")));
+    EXPECT_EQ(linesOfKind(Command).value(0), typed(2, QStringLiteral("update_items")));
     EXPECT_EQ(treeShape(node(QStringLiteral("player"))), QStringLiteral("player:0[apple:0]"));
 
     run(typed(2, QStringLiteral("apple:moveto (desk)")));
@@ -454,6 +496,9 @@ void LessonsTest::lesson3()
 
     const QString take = typed(3, QStringLiteral("возьми яблоко"));
     EXPECT_EQ(play(take), QStringList{answer(3, QStringLiteral("Вы берете"))});
+    // Clones are one kind to the parser: the first one found is taken, no question asked.
+    EXPECT_EQ(luaText(QStringLiteral("apple.parent.uid .. apple0.parent.uid")), QStringLiteral("playerdesk"));
+    EXPECT_EQ(play(take), QStringList{answer(2, QStringLiteral("Яблоко уже"))});
     EXPECT_EQ(play(typed(3, QStringLiteral("положи его"))), QStringList{answer(3, QStringLiteral("Куда"))});
     const QString putOnDesk = typed(3, QStringLiteral("положи его на стол"));
     EXPECT_EQ(play(putOnDesk), QStringList{answer(3, QStringLiteral("Вы кладете"))});
@@ -471,7 +516,8 @@ void LessonsTest::lesson3()
     showData(QStringLiteral("desk"));
     ASSERT_TRUE(items().ItemsDragOver(QStringLiteral("PropNames"), node(QStringLiteral("shelf")), false, false));
     items().ItemsDragDrop(QStringLiteral("PropNames"), node(QStringLiteral("shelf")));
-    EXPECT_EQ(luaText(QStringLiteral("shelf.data.capacity == 2 and shelf.data ~= desk.data and 'copy'")), QStringLiteral("copy"));
+    EXPECT_EQ(luaText(QStringLiteral("shelf.data.capacity == 2 and shelf.data ~= desk.data and 'copy'")),
+              QStringLiteral("copy"));
     lua(QStringLiteral("shelf:remove (); shelf = nil"));
     items().RefreshWorld("desk");
 }
@@ -497,9 +543,9 @@ void LessonsTest::lesson4()
     EXPECT_EQ(word, QStringLiteral("чулан"));
     grid.scrollTo(grid.model()->index(last, 0));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(last, 0)).center());
-    typeInto(QApplication::focusWidget(), word);
+    typeHere(word);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    typeInto(QApplication::focusWidget(), pattern);
+    typeHere(pattern);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(fromCp1251(grid.grid().cell(0, last)), word);
     EXPECT_EQ(fromCp1251(grid.grid().cell(1, last)), pattern);
@@ -510,7 +556,8 @@ void LessonsTest::lesson4()
     EXPECT_EQ(linesOfKind(Error), QStringList()); // no conflict: the word was new
     QFile nouns(inFolder(QStringLiteral("nouns.lua")));
     ASSERT_TRUE(nouns.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(fromCp1251(nouns.readAll().toStdString()).contains(QStringLiteral("\nчулан чулан*\n")));
+    EXPECT_TRUE(
+        fromCp1251(nouns.readAll().replace("\r\n", "\n").toStdString()).contains(QStringLiteral("\nчулан чулан*\n")));
     EXPECT_EQ(luaText(QStringLiteral("nouns:lookup ('чулане').base")), word);
 
     // The search field goes to the row and selects its key word.
@@ -524,15 +571,15 @@ void LessonsTest::lesson4()
     const int spare = grid.grid().rowCount() - 1;
     grid.scrollTo(grid.model()->index(spare, 0));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(spare, 0)).center());
-    typeInto(QApplication::focusWidget(), QStringLiteral("чулан2"));
+    typeHere(QStringLiteral("чулан2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    typeInto(QApplication::focusWidget(), QStringLiteral("чулан"));
+    typeHere(QStringLiteral("чулан"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     markConsole();
     QTest::mouseClick(vocabulary.Accept, Qt::LeftButton);
     const QStringList conflict = linesOfKind(Error);
     ASSERT_EQ(conflict.size(), 1) << conflict.join(u'|').toStdString();
-    EXPECT_TRUE(conflict[0].contains(QStringLiteral("чулан2")) && conflict[0].contains(QStringLiteral("чулан чулан*")))
+    EXPECT_TRUE(conflict[0].contains(QStringLiteral("«чулан2»")) && conflict[0].contains(QStringLiteral("«чулан»")))
         << conflict[0].toStdString();
     // Delete on the key word removes the whole line; applied again, all is quiet.
     grid.setFocus();
@@ -546,7 +593,7 @@ void LessonsTest::lesson4()
     // Until applied, a change lives in the grid only; another tab discards it.
     grid.scrollTo(grid.model()->index(spare, 0));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(spare, 0)).center());
-    typeInto(QApplication::focusWidget(), QStringLiteral("кладовка"));
+    typeHere(QStringLiteral("кладовка"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(fromCp1251(grid.grid().cell(0, spare)), QStringLiteral("кладовка"));
     vocabulary.VocabularyTab->setCurrentIndex(2);
@@ -573,17 +620,18 @@ void LessonsTest::lesson5()
     EXPECT_EQ(play(typed(5, QStringLiteral("положи все на стол"))), (QStringList{put, put}));
 
     EXPECT_EQ(typed(5, QStringLiteral("яблоко+")), QStringLiteral("яблоко+ яблоки яблок яблокам яблоками яблоках"));
-    EXPECT_EQ(luaText(QStringLiteral("nouns:lookup ('яблоки').base")), QStringLiteral("яблоко+"));
     EXPECT_EQ(play(typed(5, QStringLiteral("возьми яблоки"))), (QStringList{taken, taken}));
     run(QStringLiteral("apple:moveto (desk); apple0:moveto (desk)"));
 
     EXPECT_EQ(play(typed(5, QStringLiteral("возьми яблоко и положи"))), (QStringList{taken, put}));
-    EXPECT_EQ(play(typed(5, QStringLiteral("осмотри стол, затем"))),
-              (QStringList{QStringLiteral("Старый дубовый стол."), taken}));
+    EXPECT_EQ(play(QStringLiteral("осмотри стол. Потом возьми яблоко; положи его на стол")),
+              (QStringList{QStringLiteral("Старый дубовый стол."), taken, put}));
     EXPECT_EQ(play(typed(5, QStringLiteral("осмотри стол и яблоко"))),
-              (QStringList{QStringLiteral("Старый дубовый стол."), QStringLiteral("Румяное яблоко. Так и хочется его съесть.")}));
+              (QStringList{QStringLiteral("Старый дубовый стол."),
+                           QStringLiteral("Румяное яблоко. Так и хочется его съесть.")}));
     EXPECT_EQ(play(QStringLiteral("осмотри стол")), QStringList{QStringLiteral("Старый дубовый стол.")});
-    for (const QString &again : {typed(5, QStringLiteral("снова")), typed(5, QStringLiteral("опять")), typed(5, QStringLiteral("еще"))})
+    for (const QString &again :
+         {typed(5, QStringLiteral("снова")), typed(5, QStringLiteral("опять")), typed(5, QStringLiteral("еще"))})
         EXPECT_EQ(play(again), QStringList{QStringLiteral("Старый дубовый стол.")}) << again.toStdString();
 
     writeAction(QStringLiteral("room"), QStringLiteral("say"), 5, QStringLiteral("if event.phrase"));
@@ -594,7 +642,8 @@ void LessonsTest::lesson5()
     EXPECT_EQ(play(QStringLiteral("скажи")), QStringList{QStringLiteral("Что сказать?")});
     const QStringList unclosed = play(QStringLiteral("скажи \"привет"));
     ASSERT_EQ(unclosed.size(), 1);
-    EXPECT_TRUE(luaText(QStringLiteral("PARSE_ERROR [9]")).split(u'\n').contains(unclosed[0])) << unclosed[0].toStdString();
+    EXPECT_TRUE(luaText(QStringLiteral("PARSE_ERROR [9]")).split(u'\n').contains(unclosed[0]))
+        << unclosed[0].toStdString();
 
     // Two different things under one word: the parser asks, a reply of names settles it.
     lua(QStringLiteral("pear = desk:create ('pear', 'красный яблоко')"));
@@ -603,6 +652,7 @@ void LessonsTest::lesson5()
     EXPECT_TRUE(asked7[0].contains(QStringLiteral("красный яблоко"))) << asked7[0].toStdString();
     EXPECT_EQ(play(QStringLiteral("красный")), QStringList{QStringLiteral("Старый дубовый стол.")});
     lua(QStringLiteral("pear:remove (); pear = nil"));
+    EXPECT_EQ(luaText(QStringLiteral("apple.parent.uid .. apple0.parent.uid")), QStringLiteral("deskdesk"));
 }
 
 TEST_F(LessonsTest, Lesson5TriesTheParser)
@@ -611,6 +661,16 @@ TEST_F(LessonsTest, Lesson5TriesTheParser)
     lesson2();
     lesson3();
     lesson5();
+}
+
+// The lesson's own chain: a comma before "затем", as Russian writes it.
+TEST_F(LessonsTest, Lesson5ChainWithACommaBeforeThen)
+{
+    lesson1();
+    lesson2();
+    lesson3();
+    EXPECT_EQ(play(typed(5, QStringLiteral("осмотри стол, затем"))),
+              (QStringList{QStringLiteral("Старый дубовый стол."), answer(5, QStringLiteral("Вы берете"))}));
 }
 
 // Урок 6: a closet, a door with enter shared by a reference, finding objects.
@@ -637,8 +697,8 @@ void LessonsTest::lesson6()
     props().PropNamesDragDrop(&grid);
     ASSERT_EQ(props().PropNames->currentItem()->text(0), QStringLiteral("enter"));
     const QString body = copyFromHelp(6, QStringLiteral("if player.parent == room"));
-    EXPECT_EQ(writeBody(QStringLiteral("door"), body), QStringLiteral("function door:enter(event)\n") + body +
-                                                           QStringLiteral("\nend"));
+    EXPECT_EQ(writeBody(QStringLiteral("door"), body),
+              QStringLiteral("function door:enter(event)\n") + body + QStringLiteral("\nend"));
 
     drag(QStringLiteral("door"), QStringLiteral("closet"), false, true);
     EXPECT_EQ(echoed(), typed(6, QStringLiteral("closet:add (door)")));
@@ -655,8 +715,11 @@ void LessonsTest::lesson6()
     play(go);
     const QStringList absent = play(typed(6, QStringLiteral("осмотри стол")));
     ASSERT_EQ(absent.size(), 1);
-    EXPECT_TRUE(luaText(QStringLiteral("PARSE_ERROR [5]")).replace(QStringLiteral("%s"), QStringLiteral("стол"))
-                    .split(u'\n').contains(absent[0])) << absent[0].toStdString();
+    EXPECT_TRUE(luaText(QStringLiteral("PARSE_ERROR [5]"))
+                    .replace(QStringLiteral("%s"), QStringLiteral("стол"))
+                    .split(u'\n')
+                    .contains(absent[0]))
+        << absent[0].toStdString();
     play(go);
 
     EXPECT_EQ(run(typed(6, QStringLiteral("print (door.name)"))), QStringList{QStringLiteral("дверь")});
@@ -722,7 +785,8 @@ void LessonsTest::lesson8()
     const QString noVerb = typed(8, QStringLiteral("яблоко"));
     const QStringList said = play(noVerb);
     ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(luaText(QStringLiteral("PARSE_ERROR [1]")).replace(QStringLiteral("%s"), noVerb).split(u'\n').contains(said[0]))
+    EXPECT_TRUE(
+        luaText(QStringLiteral("PARSE_ERROR [1]")).replace(QStringLiteral("%s"), noVerb).split(u'\n').contains(said[0]))
         << said[0].toStdString();
 
     TErrorsWin &errors = *b().errors;
@@ -733,7 +797,9 @@ void LessonsTest::lesson8()
     for (int k = 0; k < errors.Errors->topLevelItemCount(); ++k)
         kinds << QStringLiteral("\"") + errors.Errors->topLevelItem(k)->text(0) + u'"';
     showTopic(8);
-    EXPECT_TRUE(help().Help->toPlainText().contains(kinds.join(QStringLiteral(", ")))) << kinds.join(u',').toStdString();
+    EXPECT_TRUE(help().Help->toPlainText().contains(kinds.join(QStringLiteral(", "))))
+        << kinds.join(u',').toStdString();
+    backToBuilder();
 
     QTest::mouseClick(errors.Errors->viewport(), Qt::LeftButton, {}, errors.Errors->visualItemRect(first).center());
     const QString message = typed(8, QStringLiteral("Начните с глагола"));

@@ -493,7 +493,8 @@ local function split_commands (tokens)
     if token.t == "end" then
       close ()
     elseif token.t == "join" and table.getn (current) > 0 and next_token and
-        (next_token.t == "verb" or next_token.t == "again") then
+        (next_token.t == "verb" or next_token.t == "again" or next_token.t == "end") then
+      -- "осмотри стол, затем ...": a joiner before a command's end ends it too.
       close ()
     else
       table.insert (current, token)
