@@ -234,6 +234,7 @@ QTreeWidgetItem *TItemsWin::root() const
 
 void TItemsWin::RefreshWorld(const std::string &name)
 {
+    Items->commitOpenEdit();
     b.ConsoleWrite("world:check()", Command);
     b.RunLua("world:check()");
     Items->clear();

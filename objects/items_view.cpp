@@ -38,6 +38,16 @@ TItemsView::TItemsView(QWidget *parent) : QTreeWidget(parent)
     setDropIndicatorShown(false);
 }
 
+void TItemsView::commitOpenEdit()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void TItemsView::startDrag(Qt::DropActions)
 {
     if (!currentItem())

@@ -20,6 +20,9 @@ public:
     // An in-place edit confirmed with its new text.
     std::function<void(QTreeWidgetItem *node, const QString &text)> edited;
 
+    // Confirms a caption edit still open, so a rebuild never drops it.
+    void commitOpenEdit();
+
 protected:
     void startDrag(Qt::DropActions actions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -92,6 +92,21 @@ TEST_F(ItemsEditTest, RenameMovesTheGlobalAndRefusesDuplicatesAndBadNames)
     EXPECT_TRUE(node("crate"));
 }
 
+TEST_F(ItemsEditTest, ARebuildConfirmsAnOpenCaptionEdit)
+{
+    select(node("box"));
+    items().Items->editItem(node("box"));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("crate"));
+    markConsole();
+    items().RefreshWorld("player");
+    EXPECT_EQ(echoes().first(), QStringLiteral("crate, box = box; crate.uid = \"crate\""));
+    EXPECT_TRUE(node("crate"));
+    QApplication::processEvents(); // a commit queued by the editor finds nothing left to do
+    EXPECT_EQ(luaText(QStringLiteral("crate.parent.uid")), QStringLiteral("room"));
+}
+
 TEST_F(ItemsEditTest, WorldAndPlayerCannotBeRenamed)
 {
     EXPECT_FALSE(items().root()->flags() & Qt::ItemIsEditable);

@@ -126,6 +126,18 @@ void WordGridView::setCurrentDirectly(Cell cell)
     selection_->setCurrentDirectly(grid_.index(cell.y(), cell.x()));
 }
 
+void WordGridView::commitData(QWidget *editor)
+{
+    if (editor && editor == openEditor())
+        QTableView::commitData(editor);
+}
+
+void WordGridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor && editor == openEditor())
+        QTableView::closeEditor(editor, hint);
+}
+
 void WordGridView::endEditing()
 {
     if (QLineEdit *editor = openEditor())

@@ -93,6 +93,10 @@ signals:
     void keyWordEntered(const QString &word);
 
 protected:
+    // An editor's focus-out asks later for a commit and close; when the grid
+    // has closed that editor meanwhile, the late request is ignored.
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
