@@ -1,6 +1,7 @@
 // Runs the registered benchmarks and prints, at the end, one line per figure:
-// "bench NAME: ratio R (goal G)", R being the mean of one benchmark over the
-// mean of its baseline, both measured in this run.
+// "bench NAME: ratio R (goal G)", R being the time of one benchmark over the
+// time of its baseline, both measured in this run. A benchmark repeated
+// several times counts with the median of its repetitions.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -20,8 +21,8 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                seconds[run.run_name.str()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;

@@ -100,8 +100,7 @@ void TConsoleWin::ConsoleWrite(const std::string &text, int kind)
 
 void TConsoleWin::OutputChange()
 {
-    Output->setTextCursor(end_);
-    Output->ensureCursorVisible();
+    Output->setTextCursor(end_); // which also scrolls the caret into view
 }
 
 // Output written while a chunk runs is laid out once, when it ends: a chatty
