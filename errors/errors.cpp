@@ -41,6 +41,7 @@ TErrorsWin::TErrorsWin(Builder &builder, QWidget *parent) : QDockWidget(parent),
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({ListWidth, 616 - ListWidth});
     setWidget(Splitter1);
+    setFocusProxy(Errors);
     createPopupMenu();
 
     connect(Errors->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -79,6 +79,7 @@ TPropertiesWin::TPropertiesWin(Builder &builder, QWidget *parent) : QDockWidget(
     KeyWords->setPlainText(luaKeywords().join(u'\n'));
     KeyWords->setFocusPolicy(Qt::NoFocus);
     setWidget(form);
+    setFocusProxy(PropNames);
 
     connect(ObjName, &QLineEdit::textEdited, this, [this] { ObjNameChange(true); });
     connect(ObjName, &QLineEdit::returnPressed, this, [this] { ObjNameExit(); });

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 
 namespace {
 
@@ -41,6 +42,10 @@ TMainWin::TMainWin() : host_(std::make_unique<LuaHost>()), b{*host_}
 
     createMenu();
     createDialogs();
+    auto *next = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(next, &QShortcut::activated, this, [this] { focusToolWindow(1); });
+    auto *previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+    connect(previous, &QShortcut::activated, this, [this] { focusToolWindow(-1); });
     qApp->installEventFilter(this);
 }
 
@@ -157,6 +162,22 @@ QDockWidget *TMainWin::toolWindow(int tag) const
         return b.errors;
     default:
         return nullptr;
+    }
+}
+
+void TMainWin::focusToolWindow(int step)
+{
+    const QList<QDockWidget *> order{b.items, b.properties, b.vocabulary, b.errors, b.console};
+    int at = 0;
+    for (int i = 0; i < order.size(); ++i)
+        if (order[i]->isAncestorOf(QApplication::focusWidget()))
+            at = i;
+    for (int n = 1; n <= order.size(); ++n) {
+        QDockWidget *window = order[(at + n * step + n * order.size()) % order.size()];
+        if (window->isVisible()) {
+            window->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
     }
 }
 

@@ -38,6 +38,8 @@ public:
     void N14Click(); // About
     void FormKeyPress(int key);
     QAction *viewAction(int tag) const;
+    // F6 and Shift+F6: the keyboard focus to the next or previous tool window.
+    void focusToolWindow(int step);
 
     // The project operations. Paths are the file system's bytes.
     bool SaveProject(const std::string &target);

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QApplication>
 #include <QTreeWidget>
 
 namespace {
@@ -81,6 +82,22 @@ TEST_F(MainWinTest, NewRebuildsTheWorldInTheSameState)
     EXPECT_TRUE(b().host.LuaValueExists("kept"));
     EXPECT_EQ(b().items->root()->childCount(), 1);
     EXPECT_EQ(mainWin().windowTitle(), QStringLiteral("IF builder 'Talemill'"));
+}
+
+TEST_F(MainWinTest, F6MovesTheFocusThroughTheToolWindows)
+{
+    b().items->Items->setFocus();
+    const QList<QDockWidget *> order{b().properties, b().vocabulary, b().errors, b().console, b().items};
+    for (QDockWidget *expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        EXPECT_TRUE(expected->isAncestorOf(QApplication::focusWidget())) << expected->objectName().toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(b().console->isAncestorOf(QApplication::focusWidget()));
+    mainWin().N10Click(3); // hidden windows are passed over
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(b().vocabulary->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(MainWinTest, EscInADockedWindowEndsTheProgram)

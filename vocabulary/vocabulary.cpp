@@ -72,6 +72,7 @@ TVocabularyWin::TVocabularyWin(Builder &builder, QWidget *parent) : QDockWidget(
     layout->addLayout(strip);
     layout->addWidget(Vocabulary);
     setWidget(body);
+    setFocusProxy(Vocabulary);
     setTabOrder(VocabularyTab, Search);
     setTabOrder(Search, Accept);
     setTabOrder(Accept, Vocabulary);
