@@ -129,6 +129,15 @@ std::vector<ConsoleLine> BuilderFixture::consoleLinesSinceMark() const
     return lines;
 }
 
+std::vector<QString> BuilderFixture::commandsSinceMark() const
+{
+    std::vector<QString> commands;
+    for (const ConsoleLine &line : consoleLinesSinceMark())
+        if (line.kind == Command)
+            commands.push_back(line.text);
+    return commands;
+}
+
 void BuilderFixture::typeInConsole(const QString &line, bool parse)
 {
     QComboBox *input = main_->builder().console->Input;

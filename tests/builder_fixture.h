@@ -58,6 +58,8 @@ protected:
     std::vector<ConsoleLine> consoleLines() const;
     void markConsole();
     std::vector<ConsoleLine> consoleLinesSinceMark() const;
+    // The texts of the Command lines written after the mark.
+    std::vector<QString> commandsSinceMark() const;
 
     // Types a line into the console input and presses Enter (Ctrl+Enter
     // with parse = true).

@@ -50,14 +50,6 @@ protected:
         }
     }
     QString message() { return win().ErrorMes->toPlainText(); }
-    std::vector<QString> commandsSinceMark()
-    {
-        std::vector<QString> commands;
-        for (const ConsoleLine &line : consoleLinesSinceMark())
-            if (line.kind == Command)
-                commands.push_back(line.text);
-        return commands;
-    }
     // The statements echoed since the mark, a statement of several lines joined again.
     QString echoedSinceMark()
     {

@@ -33,11 +33,8 @@ protected:
     void select(QTreeWidgetItem *n) { items().Items->setCurrentItem(n); }
     QStringList echoes()
     {
-        QStringList lines;
-        for (const ConsoleLine &line : consoleLinesSinceMark())
-            if (line.kind == Command)
-                lines << line.text;
-        return lines;
+        const std::vector<QString> commands = commandsSinceMark();
+        return QStringList(commands.begin(), commands.end());
     }
     void drag(QTreeWidgetItem *target, bool ctrl = false, bool alt = false, const char *source = "Items")
     {

@@ -93,11 +93,8 @@ protected:
     // The statements echoed since the mark, each line of the console joined back.
     QString echoedSinceMark() const
     {
-        QStringList lines;
-        for (const ConsoleLine &line : consoleLinesSinceMark())
-            if (line.kind == Command)
-                lines << line.text;
-        return lines.join(u'\n');
+        const std::vector<QString> commands = commandsSinceMark();
+        return QStringList(commands.begin(), commands.end()).join(u'\n');
     }
     QString errorsSinceMark() const
     {

@@ -95,14 +95,6 @@ protected:
         QTest::keyClick(QApplication::focusWidget(), k, modifiers);
     }
     Cell current() { return view().currentCell(); }
-    std::vector<QString> commandsSinceMark()
-    {
-        std::vector<QString> commands;
-        for (const ConsoleLine &line : consoleLinesSinceMark())
-            if (line.kind == Command)
-                commands.push_back(line.text);
-        return commands;
-    }
 
     std::vector<QString> boxes;
 };
