@@ -178,6 +178,7 @@ void TErrorsWin::N1Click()
 
 void TErrorsWin::N2Click()
 {
+    b.markModified();
     b.RunLua(toCp1251(QApplication::clipboard()->text()));
     SelectFirstErrorKind();
 }

@@ -367,6 +367,7 @@ void TPropertiesWin::addAction()
     if (typed) {
         const std::string name = trimmed(toCp1251(*typed));
         if (acceptActionName(name))
+            b.markModified();
             b.RunLua(emptyPropertyStatement(id, name));
     }
     ShowObject(id);
@@ -391,6 +392,7 @@ void TPropertiesWin::addEmptyProperty(const std::string &key, const std::string 
     const std::string id = selectedObject();
     if (id.empty())
         return;
+    b.markModified();
     b.RunLua(emptyPropertyStatement(id, key));
     ShowObject(id);
     SelectProperty(caption);
@@ -422,6 +424,7 @@ void TPropertiesWin::PropNamesDragDrop(QObject *source)
     const std::string word = b.vocabulary->DraggedKeyWord();
     if (id.empty() || !acceptActionName(word))
         return;
+    b.markModified();
     b.RunLua(emptyPropertyStatement(id, word));
     ShowObject(id);
     SelectProperty(word);
