@@ -366,9 +366,10 @@ void TPropertiesWin::addAction()
                                                    QStringLiteral("Введите добавляемое действие"));
     if (typed) {
         const std::string name = trimmed(toCp1251(*typed));
-        if (acceptActionName(name))
+        if (acceptActionName(name)) {
             b.markModified();
             b.RunLua(emptyPropertyStatement(id, name));
+        }
     }
     ShowObject(id);
     SelectProperty(typed ? toCp1251(*typed) : std::string());
