@@ -18,6 +18,8 @@ struct BenchRatio {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: the figures are read by scripts and in logs.
+    CollectingReporter() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)

@@ -114,7 +114,7 @@ bool TPropertiesWin::fieldEvent(QEvent *event)
 
 void TPropertiesWin::ShowDataTree(const std::string &id, int select)
 {
-    DataNodes->setNodes(readDataTree(b.host.state(), id));
+    DataNodes->setNodes(readDataTree(b.host.state(), id, DataNodes->takeSpareNodes()));
     Data->expandAll();
     if (select >= 0 && select < DataNodes->nodeCount())
         Data->setCurrentIndex(DataNodes->indexAt(select));

@@ -4,23 +4,33 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace
 {
 
-// numberLiteral's text; whole numbers below 1E15, the usual keys and
-// counts, are written without the general formatting.
+// numberLiteral's text. Its plain form is that of printf's %.15g, which
+// to_chars writes without allocating; the rarer exponent form, and the odd
+// values, are left to numberLiteral.
 void appendNumber(std::string &text, double value)
 {
+    char digits[32];
     if (std::fabs(value) < 1e15 && value == std::floor(value)) {
-        char digits[24];
         const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
         text.append(digits, end.ptr);
-    } else {
-        text += numberLiteral(value);
+        return;
     }
+    if (std::isfinite(value)) {
+        const std::to_chars_result end =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+        if (std::find(digits, end.ptr, 'e') == end.ptr) {
+            text.append(digits, end.ptr);
+            return;
+        }
+    }
+    text += numberLiteral(value);
 }
 
 void appendKeyPart(std::string &text, lua_State *L, int index)
@@ -61,49 +71,88 @@ void appendValueSuffix(std::string &text, lua_State *L, int index)
     }
 }
 
-// A table whose `uid` names a global that holds this very table.
-bool isWorldObject(lua_State *L, int table)
+// The walk over a table and the tables inside it. Nodes are written from
+// `used` on into the slots already in `nodes` (a previous tree's, caption
+// buffers included) before new ones are added, so a rebuild allocates little.
+class TreeWalk
 {
-    lua_pushstring(L, "uid"); // "uid"
-    lua_rawget(L, table);     // uid
-    bool object = false;
-    if (lua_type(L, -1) == LUA_TSTRING) {
-        lua_rawget(L, LUA_GLOBALSINDEX); // _G[uid]
-        object = lua_rawequal(L, -1, table) != 0;
+public:
+    TreeWalk(lua_State *L, std::vector<DataNode> &nodes, size_t used) : L(L), nodes_(nodes), used_(used) {}
+
+    // The table on top of the stack; the stack is left as found.
+    void walkTop()
+    {
+        const int table = lua_gettop(L);
+        lua_pushliteral(L, "uid"); // table, "uid" (the key every table is asked for)
+        uidKey_ = lua_gettop(L);
+        walk(table, 0);
+        lua_pop(L, 1); // table
     }
-    lua_pop(L, 1); // (nothing)
-    return object;
-}
 
-bool mayDescend(lua_State *L, int table, const std::vector<int> &path)
-{
-    // The level below holds a key and a value, and looks up a uid and its global.
-    if (!lua_checkstack(L, 4))
-        return false;
-    for (int ancestor : path)
-        if (lua_rawequal(L, ancestor, table))
-            return false;
-    return !isWorldObject(L, table);
-}
+    size_t used() const { return used_; }
 
-void walk(lua_State *L, std::vector<int> &path, int depth, std::vector<DataNode> &nodes)
-{
-    const int table = lua_gettop(L); // table
-    path.push_back(table);
-    lua_pushnil(L);                   // table, nil
-    while (lua_next(L, table) != 0) { // table, key, value
-        nodes.push_back({std::string(), depth, false});
-        appendKeyPart(nodes.back().caption, L, -2);
-        appendValueSuffix(nodes.back().caption, L, -1);
-        if (lua_type(L, -1) == LUA_TTABLE) {
-            nodes.back().table = true;
-            if (mayDescend(L, lua_gettop(L), path))
-                walk(L, path, depth + 1, nodes);
+private:
+    DataNode &nextNode(int depth)
+    {
+        if (used_ == nodes_.size())
+            nodes_.emplace_back();
+        DataNode &node = nodes_[used_++];
+        node.caption.clear();
+        node.depth = depth;
+        node.table = false;
+        return node;
+    }
+
+    void walk(int table, int depth)
+    {
+        path_.push_back(table);
+        lua_pushnil(L);                   // ..., nil
+        while (lua_next(L, table) != 0) { // ..., key, value
+            DataNode &node = nextNode(depth);
+            appendKeyPart(node.caption, L, -2);
+            appendValueSuffix(node.caption, L, -1);
+            if (lua_type(L, -1) == LUA_TTABLE) {
+                node.table = true;
+                const int value = lua_gettop(L);
+                if (mayDescend(value))
+                    walk(value, depth + 1);
+            }
+            lua_pop(L, 1); // ..., key
         }
-        lua_pop(L, 1); // table, key
+        path_.pop_back();
     }
-    path.pop_back();
-}
+
+    bool mayDescend(int table)
+    {
+        // The level below holds a key and a value, and looks up a uid and its global.
+        if (!lua_checkstack(L, 4))
+            return false;
+        for (int ancestor : path_)
+            if (lua_rawequal(L, ancestor, table))
+                return false;
+        return !isWorldObject(table);
+    }
+
+    // A table whose `uid` names a global that holds this very table.
+    bool isWorldObject(int table)
+    {
+        lua_pushvalue(L, uidKey_); // "uid"
+        lua_rawget(L, table);      // uid
+        bool object = false;
+        if (lua_type(L, -1) == LUA_TSTRING) {
+            lua_rawget(L, LUA_GLOBALSINDEX); // _G[uid]
+            object = lua_rawequal(L, -1, table) != 0;
+        }
+        lua_pop(L, 1); // (nothing)
+        return object;
+    }
+
+    lua_State *L;
+    std::vector<DataNode> &nodes_;
+    size_t used_;
+    int uidKey_ = 0;
+    std::vector<int> path_; // stack indexes of the tables from the top down
+};
 
 // Protected: the object's `data`, looked up the way Lua code would (an
 // __index of the object may run).
@@ -137,22 +186,25 @@ void BuildDataTree(lua_State *L, std::vector<DataNode> &nodes)
 {
     if (!lua_istable(L, -1))
         return;
-    std::vector<int> path;
-    walk(L, path, 0, nodes);
+    TreeWalk(L, nodes, nodes.size()).walkTop();
 }
 
-std::vector<DataNode> readDataTree(lua_State *L, const std::string &id)
+std::vector<DataNode> readDataTree(lua_State *L, const std::string &id, std::vector<DataNode> storage)
 {
-    std::vector<DataNode> nodes;
-    if (!lua_checkstack(L, 50))
-        return nodes;
-    const int top = lua_gettop(L);
-    lua_pushcfunction(L, objectData);         // objectData
-    lua_pushlstring(L, id.data(), id.size()); // objectData, id
-    if (lua_pcall(L, 1, 1, 0) == 0)           // data (or an error message)
-        BuildDataTree(L, nodes);
-    lua_settop(L, top); // (as found)
-    return nodes;
+    size_t used = 0;
+    if (lua_checkstack(L, 50)) {
+        const int top = lua_gettop(L);
+        lua_pushcfunction(L, objectData);                       // objectData
+        lua_pushlstring(L, id.data(), id.size());               // objectData, id
+        if (lua_pcall(L, 1, 1, 0) == 0 && lua_istable(L, -1)) { // data (or an error message)
+            TreeWalk walk(L, storage, 0);
+            walk.walkTop();
+            used = walk.used();
+        }
+        lua_settop(L, top); // (as found)
+    }
+    storage.resize(used);
+    return storage;
 }
 
 std::string captionKeyPart(const std::string &caption)

@@ -27,8 +27,9 @@ std::string DataValueSuffix(lua_State *L, int index);
 void BuildDataTree(lua_State *L, std::vector<DataNode> &nodes);
 
 // The data tree of the object held by the global `id`: empty when the
-// object or its `data` is not a table. The stack is left as found.
-std::vector<DataNode> readDataTree(lua_State *L, const std::string &id);
+// object or its `data` is not a table. The nodes are written into `storage`
+// (a previous tree's, whose buffers are reused). The stack is left as found.
+std::vector<DataNode> readDataTree(lua_State *L, const std::string &id, std::vector<DataNode> storage = {});
 
 // A caption up to its first " = ", or the whole caption.
 std::string captionKeyPart(const std::string &caption);

@@ -6,7 +6,7 @@
 void DataTreeModel::setNodes(std::vector<DataNode> nodes)
 {
     beginResetModel();
-    nodes_ = std::move(nodes);
+    nodes_.swap(nodes);
     const size_t count = nodes_.size();
     parent_.assign(count, -1);
     row_.assign(count, 0);
@@ -26,6 +26,7 @@ void DataTreeModel::setNodes(std::vector<DataNode> nodes)
     for (size_t i = 0; i < count; ++i)
         children_[size_t(first_[size_t(parent_[i] + 1)] + row_[i])] = int(i);
     endResetModel();
+    spare_ = std::move(nodes);
 }
 
 int DataTreeModel::position(const QModelIndex &index) const
@@ -76,6 +77,14 @@ int DataTreeModel::rowCount(const QModelIndex &parent) const
 int DataTreeModel::columnCount(const QModelIndex &) const
 {
     return 1;
+}
+
+Qt::ItemFlags DataTreeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    return nodes_[index.internalId()].table ? flags : flags | Qt::ItemNeverHasChildren;
 }
 
 QVariant DataTreeModel::data(const QModelIndex &index, int role) const

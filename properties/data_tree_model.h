@@ -18,6 +18,8 @@ public:
 
     // Replaces every node (a reset of the model).
     void setNodes(std::vector<DataNode> nodes);
+    // The nodes the last setNodes replaced, as storage for the next tree.
+    std::vector<DataNode> takeSpareNodes() { return std::move(spare_); }
 
     // Nodes are addressed by their position in depth-first order.
     int nodeCount() const { return int(nodes_.size()); }
@@ -32,6 +34,8 @@ public:
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    // A value node never has children, so the view need not track its expansion.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     // The caption; its picture (a folder or a sheet); UserRole: the image
     // index, 0 for a table node and 1 for a value node.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -43,6 +47,7 @@ private:
     int countOf(int position) const { return first_[size_t(position + 2)] - first_[size_t(position + 1)]; }
 
     std::vector<DataNode> nodes_;
+    std::vector<DataNode> spare_;
     std::vector<int> parent_; // position of the parent, -1 at the top
     std::vector<int> row_;    // row under the parent
     std::vector<int> first_ = {0, 0};
