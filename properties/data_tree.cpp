@@ -4,34 +4,9 @@
 
 #include <lua.hpp>
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
 
 namespace
 {
-
-// numberLiteral's text. Its plain form is that of printf's %.15g, which
-// to_chars writes without allocating; the rarer exponent form, and the odd
-// values, are left to numberLiteral.
-void appendNumber(std::string &text, double value)
-{
-    char digits[32];
-    if (std::fabs(value) < 1e15 && value == std::floor(value)) {
-        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
-        text.append(digits, end.ptr);
-        return;
-    }
-    if (std::isfinite(value)) {
-        const std::to_chars_result end =
-            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
-        if (std::find(digits, end.ptr, 'e') == end.ptr) {
-            text.append(digits, end.ptr);
-            return;
-        }
-    }
-    text += numberLiteral(value);
-}
 
 void appendKeyPart(std::string &text, lua_State *L, int index)
 {
@@ -44,7 +19,7 @@ void appendKeyPart(std::string &text, lua_State *L, int index)
     }
     // lua_tonumber gives 0 for a key that is not a number.
     text += '[';
-    appendNumber(text, lua_tonumber(L, index));
+    appendNumberLiteral(text, lua_tonumber(L, index));
     text += ']';
 }
 
@@ -56,7 +31,7 @@ void appendValueSuffix(std::string &text, lua_State *L, int index)
         break;
     case LUA_TNUMBER:
         text += " = ";
-        appendNumber(text, lua_tonumber(L, index));
+        appendNumberLiteral(text, lua_tonumber(L, index));
         break;
     case LUA_TSTRING: {
         size_t length = 0;

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -221,50 +222,43 @@ void LuaHost::updateItems() const
         updateItems_();
 }
 
+void appendNumberLiteral(std::string &text, double value)
+{
+    if (value == 0) {
+        text += '0';
+        return;
+    }
+    if (std::isnan(value)) {
+        text += "0/0";
+        return;
+    }
+    if (std::isinf(value)) {
+        text += value > 0 ? "1/0" : "-1/0";
+        return;
+    }
+    // printf's %.15g: 15 significant digits, no trailing zeros, plain from
+    // 1E-4 to below 1E15, else mantissa and exponent, here as "2.5E-7".
+    char buffer[40];
+    const char *end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+    const char *exponent = std::find(static_cast<const char *>(buffer), end, 'e');
+    text.append(static_cast<const char *>(buffer), exponent);
+    if (exponent == end)
+        return;
+    text += 'E';
+    const char *p = exponent + 1;
+    if (*p == '-')
+        text += *p;
+    ++p;
+    while (p + 1 < end && *p == '0')
+        ++p;
+    text.append(p, end);
+}
+
 std::string numberLiteral(double value)
 {
-    if (value == 0)
-        return "0";
-    if (std::isnan(value))
-        return "0/0";
-    if (std::isinf(value))
-        return value > 0 ? "1/0" : "-1/0";
-
-    char buffer[40];
-    // Whole numbers below 1E15 have at most 15 digits: written as they are.
-    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
-        return std::string(buffer, end);
-    }
-    // 15 significant digits; the exponent is that of the rounded value.
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14).ptr;
-    std::string digits;
-    const char *p = buffer;
-    for (; p != end && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += *p;
-    const int exponent = std::atoi(std::string(static_cast<const char *>(p + 1), static_cast<const char *>(end)).c_str());
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-
-    std::string text = value < 0 ? "-" : "";
-    if (exponent >= -4 && exponent < 15) {
-        if (exponent >= 0) {
-            if (digits.size() < size_t(exponent) + 1)
-                digits.append(size_t(exponent) + 1 - digits.size(), '0');
-            text += digits.substr(0, size_t(exponent) + 1);
-            if (digits.size() > size_t(exponent) + 1)
-                text += "." + digits.substr(size_t(exponent) + 1);
-        } else {
-            text += "0." + std::string(size_t(-exponent - 1), '0') + digits;
-        }
-        return text;
-    }
-    text += digits.substr(0, 1);
-    if (digits.size() > 1)
-        text += "." + digits.substr(1);
-    return text + "E" + std::to_string(exponent);
+    std::string text;
+    appendNumberLiteral(text, value);
+    return text;
 }
 
 std::string stackText(lua_State *L, int index)

@@ -63,6 +63,7 @@ private:
 // The decimal text of a number as LuaValueLiteral gives it: 15 significant
 // digits, plain from 0.0001 to below 1E15, else mantissa E exponent.
 std::string numberLiteral(double value);
+void appendNumberLiteral(std::string &text, double value);
 
 // Lua's text of the string or number at `index`, else "" (no conversion in place).
 std::string stackText(lua_State *L, int index);
