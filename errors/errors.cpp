@@ -86,7 +86,7 @@ void TErrorsWin::createErrors(QWidget *parent)
                                 QStringLiteral("Неопределенное действие по команде \"опять\""),
                                 QStringLiteral("Неправильный синтаксис")};
     for (const QString &caption : captions)
-        new QTreeWidgetItem(Errors, {caption});
+        (new QTreeWidgetItem(Errors, {caption}))->setToolTip(0, caption); // the whole caption when cut short
     Errors->setMinimumWidth(40);
     Errors->resize(ListWidth, Errors->height());
     Errors->installEventFilter(this);

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QShortcut>
 #include <QScreen>
 #include <QSplitter>
 #include <QTextEdit>
@@ -62,6 +63,8 @@ THelpWin::THelpWin(Builder &builder, QWidget *parent) : QWidget(parent, Qt::Wind
     setObjectName(QStringLiteral("HelpWin"));
     setWindowTitle(QStringLiteral("Справка"));
     resize(696, 480);
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     Topics = new QListWidget;
     Topics->setObjectName(QStringLiteral("Topics"));

@@ -95,6 +95,13 @@ void TItemsWin::ItemsEdited(QTreeWidgetItem *node, const QString &text)
                             "не с цифры и не служебное слово."));
         return;
     }
+    // A global that is not an object of the tree (a library such as string
+    // or table, a function of the world scripts) would be lost for good.
+    if (b.host.LuaValueExists(renamed)) {
+        warn(QStringLiteral("Имя «%1» уже занято в Lua: так называется библиотека, функция или другое значение.")
+                 .arg(text));
+        return;
+    }
     b.echoAndRun(renamed + ", " + old + " = " + old + "; " + renamed + ".uid = \"" + renamed + "\"");
     const std::string property = b.properties->selectedPropertyCaption();
     if (!property.empty())

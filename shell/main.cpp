@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QApplication>
 #include <QKeyEvent>
@@ -128,6 +129,8 @@ void TMainWin::FormShow()
     showMaximized();
     dockToolWindows();
     b.RunLua(toCp1251(HelpKeeper->toPlainText()));
+    // The author starts at the console's command line.
+    b.console->Input->setFocus();
 }
 
 void TMainWin::dockToolWindows()

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTreeWidget>
 
@@ -71,9 +72,13 @@ void TMainWin::createDialogs()
     };
     showError = [this](const QString &text) { QMessageBox::critical(this, windowTitle(), text); };
     askToSave = [this] {
-        return QMessageBox::question(this, windowTitle(), QStringLiteral("Сохранить изменения в проекте?"),
-                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                     QMessageBox::Save);
+        QMessageBox question(QMessageBox::Question, windowTitle(), QStringLiteral("Сохранить изменения в проекте?"),
+                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        question.setDefaultButton(QMessageBox::Save);
+        question.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
+        question.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
+        question.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+        return question.exec();
     };
 }
 

@@ -80,10 +80,12 @@ TEST_F(ItemsEditTest, RenameMovesTheGlobalAndRefusesDuplicatesAndBadNames)
 
     markConsole();
     for (const QString &refused : {QStringLiteral("crate"), QStringLiteral("room"), QStringLiteral("my box"),
-                                   QStringLiteral("1box"), QStringLiteral("end")})
+                                   QStringLiteral("1box"), QStringLiteral("end"), QStringLiteral("string"),
+                                   QStringLiteral("parse")})
         items().ItemsEdited(node("crate"), refused);
     EXPECT_TRUE(echoes().isEmpty());
-    ASSERT_EQ(warnings.size(), 5);
+    ASSERT_EQ(warnings.size(), 7);
+    EXPECT_TRUE(warnings[5].startsWith(QStringLiteral("Имя «string» уже занято в Lua")));
     EXPECT_EQ(warnings[0], QStringLiteral("Такой объект уже существует в дереве."));
     EXPECT_EQ(warnings[1], QStringLiteral("Такой объект уже существует в дереве."));
     EXPECT_TRUE(node("crate"));

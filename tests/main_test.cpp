@@ -47,6 +47,8 @@ TEST_F(MainWinTest, TitleAndFiveDockedToolWindows)
 
 TEST_F(MainWinTest, StartUpRunsTheHelpSourceAndLogsStartupThenTheCheck)
 {
+    EXPECT_TRUE(b().console->Input->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == b().console->Input);
     EXPECT_TRUE(b().host.LuaValueExists("HELP"));
     EXPECT_EQ(count(QStringLiteral("dofile 'startup.lua'")), 1);
     EXPECT_EQ(count(QStringLiteral("world:check()")), 1);

@@ -878,6 +878,8 @@ local function parse_text (text)
   local p = pending
   pending = nil
   local tokens = tokenize (text)
+  -- An empty line says nothing, as in the stand-alone game.
+  if table.getn (tokens) == 0 and not string.find (text, "[^%s]") then return end
   local cmd = narrowed_command (tokens, p)
   if cmd then run_command (cmd) return end
   local commands = split_commands (tokens)
