@@ -76,7 +76,6 @@ void TItemsWin::BitBtn1Click()
     const std::string name = firstFreeName(b.host, "newobject");
     QTreeWidgetItem *node = appendNode(selected, name, OwnedNode);
     b.echoAndRun(nodeCaption(selected) + ":create (\"" + name + "\", \"\")");
-    setObjectNodeImage(node, OwnedNode);
     showObject(name);
     Items->setCurrentItem(node);
     Items->setFocus();

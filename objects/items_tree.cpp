@@ -55,21 +55,10 @@ public:
             return imageIcon(image);
         return QTreeWidgetItem::data(column, role);
     }
-    void setImage(int index)
-    {
-        image = index;
-        emitDataChanged();
-    }
 
 private:
-    int image;
+    const int image;
 };
-
-void setNodeImage(QTreeWidgetItem *node, int image)
-{
-    static_cast<ObjectNode *>(node)->setImage(image);
-}
-
 
 // Builds the nodes of the walk detached from the view; children are added
 // to their parent in one call when the parent is left.
@@ -120,11 +109,6 @@ QTreeWidgetItem *newObjectNode(const std::string &caption, int image)
         flags |= Qt::ItemIsEditable;
     node->setFlags(flags);
     return node;
-}
-
-void setObjectNodeImage(QTreeWidgetItem *node, int image)
-{
-    setNodeImage(node, image);
 }
 
 TItemsWin::TItemsWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b(builder)

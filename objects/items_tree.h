@@ -82,4 +82,3 @@ std::string nodeCaption(const QTreeWidgetItem *node);
 int nodeImage(const QTreeWidgetItem *node);
 // A new node (detached) with its caption, image and editing flags.
 QTreeWidgetItem *newObjectNode(const std::string &caption, int image);
-void setObjectNodeImage(QTreeWidgetItem *node, int image);
