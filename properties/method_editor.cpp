@@ -84,7 +84,8 @@ QWidget *TPropertiesWin::createMethodPane()
     Method->setObjectName(QStringLiteral("Method"));
     Method->setAccessibleName(QStringLiteral("Текст метода"));
     Method->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Method->setTabChangesFocus(false);
+    Method->setTabChangesFocus(false); // Tab indents; Ctrl+Tab and F6 leave the editor
+    Method->setTabStopDistance(Method->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
     Method->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Method->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Method->setContextMenuPolicy(Qt::CustomContextMenu);
