@@ -80,6 +80,7 @@ THelpWin::THelpWin(Builder &builder, QWidget *parent) : QWidget(parent, Qt::Wind
     Help->setObjectName(QStringLiteral("Help"));
     Help->setAccessibleName(QStringLiteral("Текст раздела справки"));
     Help->setReadOnly(true);
+    Help->setTabStopDistance(Help->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 6); // a paragraph's indent
     Help->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Help->setLineWrapMode(QTextEdit::WidgetWidth);
     Help->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
