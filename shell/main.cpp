@@ -140,9 +140,7 @@ void TMainWin::dockToolWindows()
     addDockWidget(Qt::BottomDockWidgetArea, b.vocabulary);
     splitDockWidget(b.vocabulary, b.errors, Qt::Horizontal);
     splitDockWidget(b.errors, b.console, Qt::Vertical);
-    for (QDockWidget *dock : {static_cast<QDockWidget *>(b.items), static_cast<QDockWidget *>(b.properties),
-                              static_cast<QDockWidget *>(b.vocabulary), static_cast<QDockWidget *>(b.errors),
-                              static_cast<QDockWidget *>(b.console)})
+    for (QDockWidget *dock : dockedWindows())
         dock->show();
     const int width = this->width(), height = this->height();
     resizeDocks({b.items, b.properties}, {width * 2 / 5, width * 3 / 5}, Qt::Horizontal);
@@ -168,9 +166,14 @@ QDockWidget *TMainWin::toolWindow(int tag) const
     }
 }
 
+QList<QDockWidget *> TMainWin::dockedWindows() const
+{
+    return {b.items, b.properties, b.vocabulary, b.errors, b.console};
+}
+
 void TMainWin::focusToolWindow(int step)
 {
-    const QList<QDockWidget *> order{b.items, b.properties, b.vocabulary, b.errors, b.console};
+    const QList<QDockWidget *> order = dockedWindows();
     int at = 0;
     for (int i = 0; i < order.size(); ++i)
         if (order[i]->isAncestorOf(QApplication::focusWidget()))

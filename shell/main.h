@@ -68,6 +68,8 @@ private:
     void FormShow();
     void dockToolWindows();
     QDockWidget *toolWindow(int tag) const;
+    // The five tool windows in the order they are docked.
+    QList<QDockWidget *> dockedWindows() const;
     void showToolWindow(int tag);
     void createFileMenu(QMenu *file);
     void createDialogs();
