@@ -1,6 +1,7 @@
 #include "errors/errors.h"
 
 #include "shell/lua50.h"
+#include "shell/menu_item.h"
 #include "shell/text.h"
 
 #include <QAction>
@@ -98,12 +99,10 @@ void TErrorsWin::createPopupMenu()
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->setAccessibleName(QStringLiteral("Меню ошибок парсинга"));
-    QAction *copy = PopupMenu1->addAction(QStringLiteral("Копировать"), this, &TErrorsWin::N1Click);
-    copy->setObjectName(QStringLiteral("N1"));
-    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    QAction *paste = PopupMenu1->addAction(QStringLiteral("Вставить"), this, &TErrorsWin::N2Click);
-    paste->setObjectName(QStringLiteral("N2"));
-    paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    QAction *copy = addMenuItem(PopupMenu1, "N1", QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                                [this] { N1Click(); });
+    QAction *paste = addMenuItem(PopupMenu1, "N2", QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V),
+                                 [this] { N2Click(); });
     // The shortcuts belong to the list, so the text box keeps its own copy and paste.
     for (QAction *action : {copy, paste}) {
         action->setShortcutContext(Qt::WidgetShortcut);

@@ -3,6 +3,7 @@
 #include "errors/errors.h"
 #include "objects/object_walk.h"
 #include "properties/properties.h"
+#include "shell/menu_item.h"
 #include "shell/text.h"
 
 #include <QHeaderView>
@@ -156,39 +157,23 @@ void TItemsWin::createPopupMenu()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    struct Item {
-        const char *name;
-        QString caption;
-        QKeySequence shortcut;
-    };
-    const Item items[] = {
-        {"N1", QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert)},
-        {"N2", QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete)},
-        {"N3", QStringLiteral("Сравнять"), QKeySequence()},
-        {"N4", QString(), QKeySequence()},
-        {"N5", QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {"N6", QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {"N7", QString(), QKeySequence()},
-        {"N8", QStringLiteral("Обновить"), QKeySequence(Qt::CTRL | Qt::Key_R)},
-    };
-    for (const Item &item : items) {
-        QAction *action = item.caption.isEmpty() ? PopupMenu1->addSeparator() : PopupMenu1->addAction(item.caption);
-        action->setObjectName(QString::fromLatin1(item.name));
-        if (!item.shortcut.isEmpty()) {
-            action->setShortcut(item.shortcut);
+    // The shortcuts work while the tree has the focus, not in its caption editor.
+    const auto item = [this](const char *name, const QString &caption, const QKeySequence &shortcut,
+                             std::function<void()> handler) {
+        QAction *action = addMenuItem(PopupMenu1, name, caption, shortcut, std::move(handler));
+        if (!shortcut.isEmpty()) {
             action->setShortcutContext(Qt::WidgetShortcut);
             Items->addAction(action);
         }
-    }
-    const auto handle = [this](const char *name, auto handler) {
-        connect(PopupMenu1->findChild<QAction *>(QString::fromLatin1(name)), &QAction::triggered, this, handler);
     };
-    handle("N1", [this] { ItemsKeyDown(Qt::Key_Insert); });
-    handle("N2", [this] { ItemsKeyDown(Qt::Key_Delete); });
-    handle("N3", [this] { N3Click(); });
-    handle("N5", [this] { N5Click(); });
-    handle("N6", [this] { N6Click(); });
-    handle("N8", [this] { N8Click(); });
+    item("N1", QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert), [this] { ItemsKeyDown(Qt::Key_Insert); });
+    item("N2", QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete), [this] { ItemsKeyDown(Qt::Key_Delete); });
+    item("N3", QStringLiteral("Сравнять"), QKeySequence(), [this] { N3Click(); });
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
+    item("N5", QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { N5Click(); });
+    item("N6", QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { N6Click(); });
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N7"));
+    item("N8", QStringLiteral("Обновить"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { N8Click(); });
 }
 
 void TItemsWin::resizeEvent(QResizeEvent *event)

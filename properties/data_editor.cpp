@@ -4,6 +4,7 @@
 
 #include "properties/data_tree.h"
 #include "properties/data_tree_model.h"
+#include "shell/menu_item.h"
 #include "shell/text.h"
 
 #include <QKeyEvent>
@@ -53,12 +54,9 @@ void TPropertiesWin::createPopupMenu3()
 {
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    QAction *n9 = PopupMenu3->addAction(QStringLiteral("Добавить"), this, [this] { N9Click(); });
-    n9->setObjectName(QStringLiteral("N9"));
-    n9->setShortcut(QKeySequence(Qt::Key_Insert));
-    QAction *n11 = PopupMenu3->addAction(QStringLiteral("Удалить"), this, [this] { N11Click(); });
-    n11->setObjectName(QStringLiteral("N11"));
-    n11->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    addMenuItem(PopupMenu3, "N9", QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert), [this] { N9Click(); });
+    addMenuItem(PopupMenu3, "N11", QStringLiteral("Удалить"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                [this] { N11Click(); });
 }
 
 bool TPropertiesWin::dataEvent(QEvent *event)

@@ -6,6 +6,7 @@
 #include "properties/editor_marks.h"
 #include "properties/object_lua.h"
 #include "properties/property_text.h"
+#include "shell/menu_item.h"
 #include "shell/text.h"
 
 #include <QKeyEvent>
@@ -119,12 +120,10 @@ void TPropertiesWin::createPopupMenu2()
     N5->setCheckable(true);
     N5->setChecked(true);
     PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N6"));
-    QAction *n7 = PopupMenu2->addAction(QStringLiteral("Вставить"), this, [this] { N7Click(); });
-    n7->setObjectName(QStringLiteral("N7"));
-    n7->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    QAction *n8 = PopupMenu2->addAction(QStringLiteral("Удалить строку"), this, [this] { N8Click(); });
-    n8->setObjectName(QStringLiteral("N8"));
-    n8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    addMenuItem(PopupMenu2, "N7", QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V),
+                [this] { N7Click(); });
+    addMenuItem(PopupMenu2, "N8", QStringLiteral("Удалить строку"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                [this] { N8Click(); });
 }
 
 bool TPropertiesWin::methodEvent(QEvent *event)

@@ -5,6 +5,7 @@
 #include "properties/object_lua.h"
 #include "properties/property_images.h"
 #include "properties/property_text.h"
+#include "shell/menu_item.h"
 #include "shell/text.h"
 #include "vocabulary/vocabulary.h"
 
@@ -119,17 +120,11 @@ void TPropertiesWin::createPopupMenu1()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction *n1 = PopupMenu1->addAction(QStringLiteral("Удалить"), this, [this] { N1Click(); });
-    n1->setObjectName(QStringLiteral("N1"));
-    n1->setShortcut(QKeySequence(Qt::Key_Delete));
-    QAction *n2 = PopupMenu1->addAction(QStringLiteral("Добавить"), this, [this] { N2Click(); });
-    n2->setObjectName(QStringLiteral("N2"));
-    n2->setShortcut(QKeySequence(Qt::Key_Insert));
+    addMenuItem(PopupMenu1, "N1", QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete), [this] { N1Click(); });
+    addMenuItem(PopupMenu1, "N2", QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert), [this] { N2Click(); });
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
-    PopupMenu1->addAction(QStringLiteral("Конструктор"), this, [this] { N10Click(); })
-        ->setObjectName(QStringLiteral("N10"));
-    PopupMenu1->addAction(QStringLiteral("Отлавливатель"), this, [this] { N4Click(); })
-        ->setObjectName(QStringLiteral("N4"));
+    addMenuItem(PopupMenu1, "N10", QStringLiteral("Конструктор"), QKeySequence(), [this] { N10Click(); });
+    addMenuItem(PopupMenu1, "N4", QStringLiteral("Отлавливатель"), QKeySequence(), [this] { N4Click(); });
 }
 
 void TPropertiesWin::FormShow()

@@ -7,6 +7,7 @@
 #include "objects/items_tree.h"
 #include "properties/properties.h"
 #include "shell/console.h"
+#include "shell/menu_item.h"
 #include "shell/text.h"
 #include "vocabulary/vocabulary.h"
 
@@ -105,11 +106,9 @@ void TMainWin::createMenu()
     }
 
     QMenu *help = menu->addMenu(QStringLiteral("&Помощь"));
-    QAction *topics = help->addAction(QStringLiteral("Справка"), this, &TMainWin::N17Click);
-    topics->setObjectName(QStringLiteral("N17"));
-    topics->setShortcut(Qt::Key_F1);
+    addMenuItem(help, "N17", QStringLiteral("Справка"), QKeySequence(Qt::Key_F1), [this] { N17Click(); });
     help->addSeparator();
-    help->addAction(QStringLiteral("О программе"), this, &TMainWin::N14Click)->setObjectName(QStringLiteral("N14"));
+    addMenuItem(help, "N14", QStringLiteral("О программе"), QKeySequence(), [this] { N14Click(); });
 }
 
 void TMainWin::showEvent(QShowEvent *event)

@@ -5,6 +5,7 @@
 #include "objects/items_tree.h"
 #include "properties/properties.h"
 #include "shell/lua50.h"
+#include "shell/menu_item.h"
 #include "shell/project.h"
 #include "shell/text.h"
 
@@ -32,26 +33,13 @@ QString titleFor(const std::string &path)
 
 void TMainWin::createFileMenu(QMenu *file)
 {
-    struct Item {
-        const char *name;
-        QString caption;
-        QKeySequence shortcut;
-        std::function<void()> run;
-    };
-    const Item items[] = {
-        {"N13", QStringLiteral("&Новый"), QKeySequence(), [this] { N13Click(); }},
-        {"N1", QStringLiteral("&Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { N1Click(); }},
-        {"N4", QStringLiteral("&Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { N4Click(); }},
-        {"N8", QStringLiteral("С&охранить как..."), QKeySequence(), [this] { N8Click(); }},
-        {"N7", QStringLiteral("&Компилить"), QKeySequence(Qt::Key_F9), [this] { N7Click(); }},
-    };
-    for (const Item &item : items) {
-        QAction *action = file->addAction(item.caption, this, item.run);
-        action->setObjectName(QString::fromLatin1(item.name));
-        action->setShortcut(item.shortcut);
-    }
+    addMenuItem(file, "N13", QStringLiteral("&Новый"), QKeySequence(), [this] { N13Click(); });
+    addMenuItem(file, "N1", QStringLiteral("&Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { N1Click(); });
+    addMenuItem(file, "N4", QStringLiteral("&Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { N4Click(); });
+    addMenuItem(file, "N8", QStringLiteral("С&охранить как..."), QKeySequence(), [this] { N8Click(); });
+    addMenuItem(file, "N7", QStringLiteral("&Компилить"), QKeySequence(Qt::Key_F9), [this] { N7Click(); });
     file->addSeparator();
-    file->addAction(QStringLiteral("&Выход"), this, &TMainWin::N5Click)->setObjectName(QStringLiteral("N5"));
+    addMenuItem(file, "N5", QStringLiteral("&Выход"), QKeySequence(), [this] { N5Click(); });
 }
 
 void TMainWin::createDialogs()

@@ -1,6 +1,7 @@
 #include "vocabulary/vocabulary.h"
 
 #include "shell/lua50.h"
+#include "shell/menu_item.h"
 #include "shell/text.h"
 #include "vocabulary/region.h"
 #include "vocabulary/word_grid_view.h"
@@ -94,11 +95,9 @@ void TVocabularyWin::createPopupMenu()
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     PopupMenu->setAccessibleName(QStringLiteral("Меню таблицы слов"));
-    N1 = PopupMenu->addAction(QStringLiteral("Удалить"), this, &TVocabularyWin::N1Click);
-    N1->setObjectName(QStringLiteral("N1"));
+    N1 = addMenuItem(PopupMenu, "N1", QStringLiteral("Удалить"), QKeySequence(), [this] { N1Click(); });
     PopupMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
-    N3 = PopupMenu->addAction(QStringLiteral("Применить"), this, &TVocabularyWin::N3Click);
-    N3->setObjectName(QStringLiteral("N3"));
+    N3 = addMenuItem(PopupMenu, "N3", QStringLiteral("Применить"), QKeySequence(), [this] { N3Click(); });
     Vocabulary->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Vocabulary, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu->popup(Vocabulary->viewport()->mapToGlobal(at)); });
