@@ -1,23 +1,14 @@
 // The object tree's rebuild and the console's output, against their baselines.
-#include "bench/bench_report.h"
+#include "bench/bench_builder.h"
 
 #include "objects/items_tree.h"
 #include "objects/object_walk.h"
 #include "shell/console.h"
 #include "shell/main.h"
 
-#include <QApplication>
 
-#include <memory>
 
 namespace {
-
-std::unique_ptr<TMainWin> builder;
-
-Builder &b()
-{
-    return builder->builder();
-}
 
 // A world of `count` objects, four levels deep, with count/10 references.
 void buildWorld(int count)
@@ -72,7 +63,7 @@ void ConsoleLines(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         b().RunLua("dofile 'startup.lua'");
-        auto *console = new TConsoleWin(b(), builder.get());
+        auto *console = new TConsoleWin(b(), benchBuilder().get());
         for (long i = 0; i < state.range(0); ++i)
             console->ConsoleWrite("line " + std::to_string(i) + " of the run", Print);
         state.ResumeTiming();
@@ -92,7 +83,7 @@ BENCHMARK(ConsoleLines)->Arg(0)->Arg(99000)->Unit(benchmark::kMillisecond)->Iter
 // Fonts and glyph caches are filled once before anything is timed.
 void warmUpConsole()
 {
-    auto *console = new TConsoleWin(b(), builder.get());
+    auto *console = new TConsoleWin(b(), benchBuilder().get());
     for (int i = 0; i < 2000; ++i)
         console->ConsoleWrite("line " + std::to_string(i) + " of the run", i % 4);
     delete console;
@@ -103,19 +94,10 @@ void warmUpConsole()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    builder = TMainWin::create();
-    builder->show();
-    warmUpConsole();
-    const int status = runBenchmarks(argc, argv,
-                                     {{"refresh-world", "RefreshWorld/10000/iterations:3",
-                                       "CheckAndBareWalk/10000/iterations:3", 10},
-                                      {"refresh-growth", "RefreshWorld/100000/iterations:3",
-                                       "RefreshWorld/10000/iterations:3", 12},
-                                      {"console-growth", "ConsoleLines/99000/iterations:3/repeats:3",
-                                       "ConsoleLines/0/iterations:3/repeats:3", 1.3}});
-    builder->builder().modified = false;
-    builder.reset();
-    return status;
+    return runBuilderBenchmarks(
+        argc, argv,
+        {{"refresh-world", "RefreshWorld/10000/iterations:3", "CheckAndBareWalk/10000/iterations:3", 10},
+         {"refresh-growth", "RefreshWorld/100000/iterations:3", "RefreshWorld/10000/iterations:3", 12},
+         {"console-growth", "ConsoleLines/99000/iterations:3/repeats:3", "ConsoleLines/0/iterations:3/repeats:3", 1.3}},
+        warmUpConsole);
 }

@@ -1,12 +1,11 @@
 // Save and Open of a project of 10,000 objects, each with a 20-line method,
 // against writing its bytes at once and against loading and running its text.
-#include "bench/bench_report.h"
+#include "bench/bench_builder.h"
 
 #include "objects/items_tree.h"
 #include "shell/main.h"
 #include "shell/project.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -17,13 +16,7 @@
 
 namespace {
 
-std::unique_ptr<TMainWin> builder;
 std::unique_ptr<QTemporaryDir> folder;
-
-Builder &b()
-{
-    return builder->builder();
-}
 
 std::string projectPath()
 {
@@ -53,7 +46,7 @@ std::string savedBytes()
 void Save(benchmark::State &state)
 {
     for (auto _ : state)
-        builder->SaveProject(projectPath());
+        benchBuilder()->SaveProject(projectPath());
 }
 
 void WriteSameBytes(benchmark::State &state)
@@ -73,7 +66,7 @@ void Open(benchmark::State &state)
         state.PauseTiming();
         b().RunLua("dofile 'startup.lua'");
         state.ResumeTiming();
-        builder->LoadProject(projectPath());
+        benchBuilder()->LoadProject(projectPath());
     }
 }
 
@@ -100,19 +93,16 @@ BENCHMARK(LoadRunAndRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     folder = std::make_unique<QTemporaryDir>();
-    builder = TMainWin::create();
-    builder->builder().host.setProgramFolder(QDir::currentPath().toStdString() + "/");
-    builder->show();
-    builder->showError = [](const QString &text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); };
-    buildProject();
-    builder->SaveProject(projectPath());
-    const int status = runBenchmarks(argc, argv,
-                                     {{"save", "Save/iterations:5", "WriteSameBytes/iterations:5", 3},
-                                      {"open", "Open/iterations:3", "LoadRunAndRefresh/iterations:3", 1.5}});
-    builder->builder().modified = false;
-    builder.reset();
-    return status;
+    return runBuilderBenchmarks(argc, argv,
+                                {{"save", "Save/iterations:5", "WriteSameBytes/iterations:5", 3},
+                                 {"open", "Open/iterations:3", "LoadRunAndRefresh/iterations:3", 1.5}},
+                                [] {
+                                    b().host.setProgramFolder(QDir::currentPath().toStdString() + "/");
+                                    benchBuilder()->showError = [](const QString &text) {
+                                        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+                                    };
+                                    buildProject();
+                                    benchBuilder()->SaveProject(projectPath());
+                                });
 }

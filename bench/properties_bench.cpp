@@ -1,30 +1,21 @@
 // The properties window: marking keywords while typing and on load, and the
 // data tree, each against its baseline measured in the same run.
-#include "bench/bench_report.h"
+#include "bench/bench_builder.h"
 
 #include "objects/items_tree.h"
 #include "properties/keywords.h"
 #include "properties/properties.h"
 #include "shell/main.h"
 
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
 #include <lua.hpp>
 
-#include <memory>
 #include <string>
 
 namespace
 {
-
-std::unique_ptr<TMainWin> builder;
-
-Builder &b()
-{
-    return builder->builder();
-}
 
 // Shows the action "take" of lamp with a source of `lines` lines, as the
 // author would select it.
@@ -141,14 +132,8 @@ BENCHMARK(BareDataWalk)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    builder = TMainWin::create();
-    builder->show();
-    const int status = runBenchmarks(argc, argv,
-                                     {{"mark-word-at-caret", "MarkWordAtCaret/10000", "MarkWordAtCaret/10", 2},
-                                      {"mark-keywords", "MarkKeywords/10000", "PlainKeywordScan/10000", 20},
-                                      {"show-data-tree", "ShowDataTree/10000", "BareDataWalk/10000", 10}});
-    builder.reset();
-    return status;
+    return runBuilderBenchmarks(argc, argv,
+                                {{"mark-word-at-caret", "MarkWordAtCaret/10000", "MarkWordAtCaret/10", 2},
+                                 {"mark-keywords", "MarkKeywords/10000", "PlainKeywordScan/10000", 20},
+                                 {"show-data-tree", "ShowDataTree/10000", "BareDataWalk/10000", 10}});
 }
