@@ -218,18 +218,22 @@ void TItemsWin::RefreshWorld(const std::string &name)
     b.errors->SelectFirstErrorKind();
 }
 
-QTreeWidgetItem *TItemsWin::FindObjectNode(QTreeWidgetItem *start, const std::string &name) const
+// The name is converted once; each node's caption is compared as it stands.
+static QTreeWidgetItem *findNode(QTreeWidgetItem *start, const QString &name)
 {
-    if (!start)
-        return nullptr;
-    if (nodeCaption(start) == name)
+    if (start->text(0) == name)
         return start;
     for (int i = 0; i < start->childCount(); ++i) {
-        QTreeWidgetItem *found = FindObjectNode(start->child(i), name);
+        QTreeWidgetItem *found = findNode(start->child(i), name);
         if (found && nodeImage(found) == OwnedNode)
             return found;
     }
     return nullptr;
+}
+
+QTreeWidgetItem *TItemsWin::FindObjectNode(QTreeWidgetItem *start, const std::string &name) const
+{
+    return start ? findNode(start, fromCp1251(name)) : nullptr;
 }
 
 std::string TItemsWin::selectedCaption() const
