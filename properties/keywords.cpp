@@ -1,14 +1,15 @@
 #include "properties/keywords.h"
 
+#include "shell/project.h"
+
 const QStringList &luaKeywords()
 {
-    static const QStringList words = {QStringLiteral("and"),    QStringLiteral("break"),  QStringLiteral("do"),
-                                      QStringLiteral("else"),   QStringLiteral("elseif"), QStringLiteral("end"),
-                                      QStringLiteral("false"),  QStringLiteral("for"),    QStringLiteral("function"),
-                                      QStringLiteral("if"),     QStringLiteral("in"),     QStringLiteral("local"),
-                                      QStringLiteral("nil"),    QStringLiteral("not"),    QStringLiteral("or"),
-                                      QStringLiteral("repeat"), QStringLiteral("return"), QStringLiteral("then"),
-                                      QStringLiteral("true"),   QStringLiteral("until"),  QStringLiteral("while")};
+    static const QStringList words = [] {
+        QStringList list;
+        for (const char *word : LuaReservedWords)
+            list << QString::fromLatin1(word);
+        return list;
+    }();
     return words;
 }
 

@@ -15,9 +15,6 @@
 
 namespace {
 
-const char *const Reserved[] = {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
-                                "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
-
 // Pushes the raw field `key` of the table on top (nil for a non-table).
 void pushField(lua_State *L, const char *key)
 {
@@ -90,6 +87,10 @@ void appendIdeData(LuaHost &host, const std::string &caption, std::vector<std::s
 
 } // namespace
 
+const char *const LuaReservedWords[21] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
+                                          "for", "function", "if",     "in",   "local",  "nil",   "not",
+                                          "or",  "repeat",   "return", "then", "true",   "until", "while"};
+
 bool isLuaIdentifier(const std::string &text)
 {
     if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
@@ -97,7 +98,7 @@ bool isLuaIdentifier(const std::string &text)
     for (const char c : text)
         if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
-    for (const char *word : Reserved)
+    for (const char *word : LuaReservedWords)
         if (text == word)
             return false;
     return true;

@@ -44,4 +44,9 @@ bool readFile(const std::string &path, std::string *bytes, std::string *error);
 // Lines of a text (CR LF, LF or CR) joined again with CR LF after each.
 std::string withCrLfLines(const std::string &text);
 
+// The 21 reserved words of Lua 5.0, in alphabetical order.
+extern const char *const LuaReservedWords[21];
+
+// A name Lua accepts after "." and ":": letters, digits and "_", not
+// beginning with a digit, not a reserved word.
 bool isLuaIdentifier(const std::string &text);
