@@ -96,7 +96,13 @@ void appendLevelBracket(std::string &out, char bracket, size_t level)
 class Rewriter
 {
 public:
-    explicit Rewriter(std::string_view source) : src_(source), n_(source.size()) { out_.reserve(n_ + n_ / 32 + 16); }
+    // A portable rewrite drops the long comments that would need a level
+    // bracket, keeping their line breaks: "--[=[" opens a short comment in
+    // 5.0, so such a comment would not read back through this layer.
+    Rewriter(std::string_view source, bool portable) : src_(source), n_(source.size()), portable_(portable)
+    {
+        out_.reserve(n_ + n_ / 32 + 16);
+    }
 
     std::string run()
     {
@@ -215,7 +221,7 @@ private:
     {
         if (at(j) == '[') {
             if (at(j + 1) == '[')
-                return nestingLong(j);
+                return portable_ ? portableComment(j) : nestingLong(j);
             size_t k = j + 1;
             while (at(k) == '=')
                 ++k;
@@ -227,6 +233,18 @@ private:
             if (src_[j] == '\r' && at(j + 1) != '\n')
                 replace(j, 1, " ");
         return j;
+    }
+
+    // A long comment at `open` ("[[" after "--"): as it is unless it nests.
+    size_t portableComment(size_t open)
+    {
+        bool nested = false;
+        const size_t close = nestingClose(src_, open + 2, nested);
+        if (close == std::string_view::npos || !nested)
+            return nestingLong(open);
+        const std::string_view body = src_.substr(open + 2, close - open - 2);
+        replace(open - 2, close + 2 - (open - 2), " " + std::string(std::count(body.begin(), body.end(), '\n'), '\n'));
+        return close + 2;
     }
 
     size_t bracket(size_t i)
@@ -278,6 +296,7 @@ private:
 
     std::string_view src_;
     size_t n_;
+    bool portable_;
     std::string out_;
     size_t copied_ = 0;
 };
@@ -555,11 +574,27 @@ void openPackage(lua_State *L)
 
 std::string rewriteLua50(std::string_view source)
 {
-    return Rewriter(source).run();
+    return Rewriter(source, false).run();
+}
+
+std::string portableLua51(std::string_view source)
+{
+    return Rewriter(source, true).run();
+}
+
+// portable_lua51 (text): portableLua51 for the world scripts (compile.lua).
+static int lua50PortableText(lua_State *L)
+{
+    size_t length = 0;
+    const char *text = luaL_checklstring(L, 1, &length);
+    const std::string portable = portableLua51(std::string_view(text, length));
+    lua_pushlstring(L, portable.data(), portable.size()); // text
+    return 1;
 }
 
 void openLua50(lua_State *L)
 {
+    setGlobalFunction(L, "portable_lua51", lua50PortableText);
     setGlobalFunction(L, "loadstring", lua50Loadstring);
     setGlobalFunction(L, "loadfile", lua50Loadfile);
     setGlobalFunction(L, "dofile", lua50Dofile);

@@ -12,6 +12,11 @@ struct lua_State;
 // that need no change are copied as they are.
 std::string rewriteLua50(std::string_view source);
 
+// The same as 5.1 text that also reads back through this layer, for a game
+// that runs in either: a long comment that nests "[[" is dropped, its line
+// breaks kept. Lua sees it as portable_lua51 (text).
+std::string portableLua51(std::string_view source);
+
 // Installs loadstring, loadfile, dofile and require over the rewriter, and
 // restores 5.0's table.getn/setn, gcinfo, collectgarbage (n), loadlib.
 void openLua50(lua_State *L);

@@ -227,15 +227,12 @@ class Lua51Text : public ::testing::TestWithParam<RewriteCase>
 {
 };
 
-// compile.lua's lua51_text: 5.0 source as 5.1 text of the same meaning.
+// portable_lua51, as compile.lua writes each part of the game: 5.0 source as
+// 5.1 text of the same meaning that also reads back through the 5.0 layer.
 TEST_P(Lua51Text, GivesTheSameMeaningIn51)
 {
-    QTemporaryDir folder;
     LuaHost host;
-    host.RunLua("dofile 'startup.lua'");
-    host.RunLua("filename = " + luaQuoted(folder.filePath(QStringLiteral("g.lua")).toStdString(), '\'') +
-                "; dofile 'compile.lua'");
-    EXPECT_EQ(host.LuaValueText("lua51_text (" + luaQuoted(GetParam().source50, '"') + ")"), GetParam().text51);
+    EXPECT_EQ(host.LuaValueText("portable_lua51 (" + luaQuoted(GetParam().source50, '"') + ")"), GetParam().text51);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,135 +11,6 @@
 local LIBRARY = {"object.lua", "serialize.lua", "game.lua", "parser.lua"}
 local VOCABULARY_FILES = {"verbs.lua", "nouns.lua", "prepositions.lua"}
 
--- 5.0 text as 5.1 text ------------------------------------------------------
-
--- The brackets of the fewest "=" that hold body as a 5.1 long string.
-local function level_brackets (body)
-  local eq = "="
-  while string.find (body, "]" .. eq .. "]", 1, true) or string.sub (body, -string.len (eq) - 1) == "]" .. eq do
-    eq = eq .. "="
-  end
-  return "[" .. eq .. "[", "]" .. eq .. "]"
-end
-
--- The position just after the 5.0 long bracket that opens at i ("[[" nest
--- in it), or nil when it never closes.
-local function long_bracket_end (s, i)
-  local depth, j = 1, i + 2
-  while true do
-    local b = string.find (s, "[][]", j)
-    if not b then return nil end
-    local two = string.sub (s, b, b + 1)
-    if two == "[[" then
-      depth, j = depth + 1, b + 2
-    elseif two == "]]" then
-      depth, j = depth - 1, b + 2
-      if depth == 0 then return j end
-    else
-      j = b + 1
-    end
-  end
-end
-
--- The end of a quoted string that opens at i with quote q.
-local function quoted_end (s, i, q)
-  local j = i + 1
-  while true do
-    local b = string.find (s, "[\\\n" .. q .. "]", j)
-    if not b then return string.len (s) + 1 end
-    local c = string.sub (s, b, b)
-    if c == "\\" then j = b + 2 else return b + 1 end
-  end
-end
-
--- Each scanner takes the text and the token's first position and returns
--- the token's text as 5.1 reads it and the position after it.
-local function scan_name (s, i)
-  local _, e = string.find (s, "^[A-Za-z0-9_]*", i)
-  return string.sub (s, i, e), e + 1
-end
-
--- 5.0 read "2do" as "2 do"; 5.1 wants the blank.
-local function scan_number (s, i)
-  local _, e = string.find (s, "^[0-9]*%.?[0-9]*", i)
-  local _, x = string.find (s, "^[eE][+-]?[0-9]+", e + 1)
-  e = x or e
-  local text = string.sub (s, i, e)
-  if string.find (s, "^[A-Za-z_]", e + 1) then text = text .. " " end
-  return text, e + 1
-end
-
-local function scan_long_string (s, i)
-  local e = long_bracket_end (s, i)
-  if not e then return string.sub (s, i), string.len (s) + 1 end
-  local body = string.sub (s, i + 2, e - 3)
-  if not string.find (body, "[[", 1, true) then return string.sub (s, i, e - 1), e end
-  local open, close = level_brackets (body)
-  return open .. body .. close, e
-end
-
--- A 5.1 level bracket ("[==[") is copied as it is.
-local function scan_level_string (s, i)
-  local _, e = string.find (s, "^%[=*%[", i)
-  local close = "]" .. string.sub (s, i + 1, e - 1) .. "]"
-  local _, c = string.find (s, close, e + 1, true)
-  c = c or string.len (s)
-  return string.sub (s, i, c), c + 1
-end
-
-local function scan_comment (s, i)
-  if string.sub (s, i + 2, i + 3) == "[[" then
-    local e = long_bracket_end (s, i + 2)
-    if not e then return string.sub (s, i), string.len (s) + 1 end
-    local body = string.sub (s, i + 4, e - 3)
-    if not string.find (body, "[[", 1, true) then return string.sub (s, i, e - 1), e end
-    -- A nested long comment is left out; its line breaks stay, so line
-    -- numbers still match the source.
-    return " " .. string.gsub (body, "[^\n]", ""), e
-  end
-  local e = string.find (s, "\n", i, true) or string.len (s) + 1
-  local text = string.sub (s, i, e - 1)
-  -- "--[=[" starts a short comment in 5.0 and a long one in 5.1.
-  if string.find (text, "^%-%-%[=") then text = "-- " .. string.sub (text, 3) end
-  return text, e
-end
-
-local function scan_other (s, i)
-  local c = string.sub (s, i, i)
-  if c == "-" and string.sub (s, i + 1, i + 1) == "-" then return scan_comment (s, i) end
-  if c == "[" and string.sub (s, i + 1, i + 1) == "[" then return scan_long_string (s, i) end
-  if c == "[" and string.find (s, "^%[=+%[", i) then return scan_level_string (s, i) end
-  if c == "\"" or c == "'" then
-    local e = quoted_end (s, i, c)
-    return string.sub (s, i, e - 1), e
-  end
-  return c, i + 1
-end
-
--- 5.0 source text as 5.1 text of the same meaning: nesting long strings get
--- level brackets, nesting long comments are dropped, "--[=" comments and
--- "2do" get a blank. Every other byte is copied.
-function lua51_text (s)
-  local out, i = {}, 1
-  while true do
-    local j = string.find (s, "[A-Za-z0-9_%-%[\"']", i)
-    if not j then
-      table.insert (out, string.sub (s, i))
-      return table.concat (out)
-    end
-    table.insert (out, string.sub (s, i, j - 1))
-    local c, piece = string.sub (s, j, j), nil
-    if string.find (c, "[A-Za-z_]") then
-      piece, i = scan_name (s, j)
-    elseif string.find (c, "[0-9]") then
-      piece, i = scan_number (s, j)
-    else
-      piece, i = scan_other (s, j)
-    end
-    table.insert (out, piece)
-  end
-end
-
 -- The parts of the game ---------------------------------------------------
 
 local function read_part (file)
@@ -236,7 +107,7 @@ start ()
 local function add_part (lines, title, text)
   table.insert (lines, "-- " .. title)
   table.insert (lines, "do")
-  table.insert (lines, lua51_text (text))
+  table.insert (lines, portable_lua51 (text))
   table.insert (lines, "end")
 end
 
@@ -324,7 +195,7 @@ local function method_lines (lines, o)
     local text = method_text (o.uid, keys [i], o.ide_data [keys [i]])
     local chunk, message = loadstring (text)
     if chunk then
-      table.insert (lines, lua51_text (text))
+      table.insert (lines, portable_lua51 (text))
     else
       error_print ("Компиляция: объект " .. tostring (o.uid) .. ", свойство " .. keys [i] .. ": " ..
                    tostring (message))
