@@ -206,6 +206,11 @@ bool writeFileAtomically(const std::string &path, const std::string &bytes, std:
 
 bool readFile(const std::string &path, std::string *bytes, std::string *error)
 {
+    struct stat file;
+    if (stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)) {
+        *error = std::strerror(EISDIR);
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = std::strerror(errno);

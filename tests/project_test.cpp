@@ -169,6 +169,7 @@ TEST(ProjectFiles, AFailedWriteLeavesTheOldFileWhole)
     ASSERT_TRUE(readFile(path, &bytes, &error));
     EXPECT_EQ(bytes, "new\r\n");
     EXPECT_FALSE(readFile(path + ".missing", &bytes, &error));
+    EXPECT_FALSE(readFile(testing::TempDir(), &bytes, &error)); // a folder is no file
     std::remove(path.c_str());
 }
 

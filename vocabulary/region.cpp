@@ -96,13 +96,10 @@ RegionWrite writeRegion(Lines lines, const Lines &wordLines)
 
 bool readFileLines(const QString &path, Lines *lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::string bytes, error;
+    if (!readFile(QFile::encodeName(path).toStdString(), &bytes, &error))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    *lines = splitLines(bytes);
+    *lines = splitLines(QByteArray::fromStdString(bytes));
     return true;
 }
 
