@@ -61,22 +61,24 @@ int setFontUnderline(lua_State *L)
     return 0;
 }
 
-int setCenterAlign(lua_State *L)
+// Centred and right alignment exclude each other; both off is left.
+int setAlignment(lua_State *L, bool TextStyle::*turned, bool TextStyle::*other)
 {
     TextStyle &style = styleOf(L);
-    style.center = switchArgument(L, 1);
-    if (style.center)
-        style.right = false;
+    style.*turned = switchArgument(L, 1);
+    if (style.*turned)
+        style.*other = false;
     return 0;
+}
+
+int setCenterAlign(lua_State *L)
+{
+    return setAlignment(L, &TextStyle::center, &TextStyle::right);
 }
 
 int setRightAlign(lua_State *L)
 {
-    TextStyle &style = styleOf(L);
-    style.right = switchArgument(L, 1);
-    if (style.right)
-        style.center = false;
-    return 0;
+    return setAlignment(L, &TextStyle::right, &TextStyle::center);
 }
 
 } // namespace
