@@ -4,6 +4,7 @@
 #include "shell/console.h"
 #include "shell/main.h"
 #include "shell/text.h"
+#include "tests/test_app.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,16 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-// One application for the whole test program.
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "talemill-test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return *app;
-}
 
 int kindOf(const QTextCharFormat &format)
 {
@@ -59,7 +50,7 @@ QString treeShape(const QTreeWidgetItem *node)
 
 void BuilderFixture::SetUp()
 {
-    application();
+    testApplication<QApplication>();
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
     const QDir scripts(QStringLiteral(TALEMILL_BIN_DIR));

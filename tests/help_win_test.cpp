@@ -15,27 +15,20 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "tests/test_app.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "help_win_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return *app;
-}
-
 // A help window over a Lua state of its own.
 class HelpWinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        application();
+        testApplication<QApplication>();
         win = std::make_unique<THelpWin>(builder, nullptr);
     }
     void lua(const QString &chunk) { host.RunLua(toCp1251(chunk)); }
@@ -245,7 +238,7 @@ class AboutWinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        application();
+        testApplication<QApplication>();
         win = std::make_unique<TAboutWin>(nullptr);
     }
     std::unique_ptr<TAboutWin> win;
@@ -296,7 +289,7 @@ TEST_F(AboutWinTest, PictureIsDrawnHere)
 
 TEST_F(AboutWinTest, IsCentredAtEveryShowing)
 {
-    const QRect screen = application().primaryScreen()->geometry();
+    const QRect screen = testApplication<QApplication>().primaryScreen()->geometry();
     for (int showing = 0; showing < 2; ++showing) {
         win->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));

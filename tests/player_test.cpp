@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include "tests/test_app.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -200,16 +202,6 @@ TEST(OutputFormat, KindsAndStylesShapeTheText)
     EXPECT_EQ(outputAlignment(style), Qt::AlignHCenter);
 }
 
-// One application for the window tests, made on first use.
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "player_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return *app;
-}
-
 class PlayerWindow : public GameFile
 {
 protected:
@@ -234,7 +226,7 @@ protected:
         return list;
     }
     struct ApplicationFirst {
-        ApplicationFirst() { application(); }
+        ApplicationFirst() { testApplication<QApplication>(); }
     } applicationFirst;
     TPlayerWin window;
 };
@@ -279,7 +271,7 @@ TEST_F(PlayerWindow, SaveAndRestoreGoThroughTheGame)
 
 TEST(PlayerWindowWithoutGame, MenuWaitsForAGame)
 {
-    application();
+    testApplication<QApplication>();
     TPlayerWin window;
     EXPECT_FALSE(window.SaveGame->isEnabled());
     EXPECT_FALSE(window.LoadGame->isEnabled());

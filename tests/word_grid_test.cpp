@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 
+#include "tests/test_app.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -235,16 +237,6 @@ TEST_F(Grid, ChangesAreSignalled)
     EXPECT_EQ(grid.cell(0, 0), cp("пить"));
 }
 
-// Rendering: one cell drawn into an image, read back pixel by pixel.
-QGuiApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "word_grid_test";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *application = new QGuiApplication(argc, argv);
-    return *application;
-}
-
 const QRect CellRect(20, 10, 80, 16);
 
 QFont gridFont()
@@ -316,7 +308,7 @@ class Placing : public Grid, public ::testing::WithParamInterface<PlaceCase>
 
 TEST_P(Placing, WordStandsWhereItsStarsSay)
 {
-    app();
+    testApplication<QGuiApplication>();
     load(GetParam().column == 0 ? "x" : "k,x");
     grid.setCell(GetParam().column, 0, cp(GetParam().word));
     const QString word = QString::fromUtf8(GetParam().word);
@@ -345,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Placing,
 
 TEST_F(Grid, KeyWordsAreBold)
 {
-    app();
+    testApplication<QGuiApplication>();
     load("iron,iron");
     const QRect plain = ink(render(grid, {1, 0}, {5, 3})), bold = ink(render(grid, {0, 0}, {5, 3}));
     EXPECT_GT(bold.width(), plain.width());
@@ -378,7 +370,7 @@ int redCount(const QImage &image)
 
 TEST_F(Grid, TheCurrentCellAloneIsFramedRed)
 {
-    app();
+    testApplication<QGuiApplication>();
     load("a,b,c|x,y");
     const int left = CellRect.x(), right = CellRect.x() + CellRect.width();
     const QImage current = render(grid, {1, 0}, {1, 0});
@@ -392,7 +384,7 @@ TEST_F(Grid, TheCurrentCellAloneIsFramedRed)
 
 TEST_F(Grid, ACurrentKeyWordFramesItsWholeRow)
 {
-    app();
+    testApplication<QGuiApplication>();
     load("a,b|x,y");
     const int left = CellRect.x(), right = CellRect.x() + CellRect.width();
     const Edges key = redEdges(render(grid, {0, 0}, {0, 0}), left - 1, right);
