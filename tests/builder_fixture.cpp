@@ -15,7 +15,6 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 
-#include <cstdlib>
 
 namespace {
 
