@@ -1,5 +1,6 @@
 #include "errors/errors.h"
 
+#include "shell/hot_track.h"
 #include "shell/lua50.h"
 #include "shell/menu_item.h"
 #include "shell/text.h"
@@ -72,11 +73,7 @@ void TErrorsWin::createErrors(QWidget *parent)
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     Errors->setPalette(palette);
-    // Hot tracking: a hand over the entries and the entry under it underlined.
-    Errors->setMouseTracking(true);
-    Errors->viewport()->setCursor(Qt::PointingHandCursor);
-    connect(Errors, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem *item) { underline(item); });
-    Errors->viewport()->installEventFilter(this);
+    enableHotTracking(Errors);
     const QString captions[] = {QStringLiteral("Ожидается глагол"),
                                 QStringLiteral("Неизвестное слово"),
                                 QStringLiteral("Неопределенное местоимение"),
@@ -182,27 +179,11 @@ void TErrorsWin::N2Click()
     SelectFirstErrorKind();
 }
 
-void TErrorsWin::underline(QTreeWidgetItem *item)
-{
-    if (hot_ == item)
-        return;
-    for (QTreeWidgetItem *entry : {hot_, item}) {
-        if (!entry)
-            continue;
-        QFont font = entry->font(0);
-        font.setUnderline(entry == item);
-        entry->setFont(0, font);
-    }
-    hot_ = item;
-}
-
 bool TErrorsWin::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ErrorMes && event->type() == QEvent::FocusOut)
         ErrorMesExit();
     else if (watched == Errors && event->type() == QEvent::Resize)
         ErrorsResize();
-    else if (watched == Errors->viewport() && event->type() == QEvent::Leave)
-        underline(nullptr);
     return QDockWidget::eventFilter(watched, event);
 }

@@ -47,9 +47,7 @@ private:
     void createPopupMenu();
     // Position (from 1) of the selected entry, or 0.
     int selectedPosition() const;
-    void underline(QTreeWidgetItem *item);
 
     Builder &b;
     std::string editedErrorIndex_;
-    QTreeWidgetItem *hot_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "help/about.h"
 #include "help/markup.h"
+#include "shell/hot_track.h"
 #include "shell/text.h"
 
 #include <QHBoxLayout>
@@ -72,8 +73,7 @@ THelpWin::THelpWin(Builder &builder, QWidget *parent) : QWidget(parent, Qt::Wind
     Topics->addItems(topicCaptions());
     Topics->setSelectionMode(QAbstractItemView::SingleSelection);
     Topics->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Topics->setMouseTracking(true);
-    Topics->viewport()->setCursor(Qt::PointingHandCursor);
+    enableHotTracking(Topics);
     styleAsHelp(Topics);
 
     Help = new QTextEdit;
@@ -100,8 +100,6 @@ THelpWin::THelpWin(Builder &builder, QWidget *parent) : QWidget(parent, Qt::Wind
     layout->addWidget(splitter);
 
     connect(Topics, &QListWidget::itemSelectionChanged, this, &THelpWin::TopicsSelectionChanged);
-    connect(Topics, &QListWidget::itemEntered, this, &THelpWin::underlineHovered);
-    connect(Topics, &QListWidget::viewportEntered, this, [this] { underlineHovered(nullptr); });
 }
 
 void THelpWin::TopicsSelectionChanged()
@@ -119,20 +117,6 @@ void THelpWin::TopicsSelectItem(int p)
     RenderHelpMarkup(*Help->document());
     Help->moveCursor(QTextCursor::Start);
     Help->setUpdatesEnabled(true);
-}
-
-void THelpWin::underlineHovered(QListWidgetItem *item)
-{
-    if (item == hovered_)
-        return;
-    for (QListWidgetItem *it : {hovered_, item}) {
-        if (!it)
-            continue;
-        QFont font = Topics->font();
-        font.setUnderline(it == item);
-        it->setFont(font);
-    }
-    hovered_ = item;
 }
 
 void THelpWin::showEvent(QShowEvent *event)

@@ -29,9 +29,7 @@ protected:
 
 private:
     void TopicsSelectionChanged();
-    void underlineHovered(QListWidgetItem *item);
 
     Builder &b;
-    QListWidgetItem *hovered_ = nullptr;
     bool centred_ = false;
 };
