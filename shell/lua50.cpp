@@ -342,26 +342,54 @@ int loadFileChunk(lua_State *L, const char *filename)
     return loadRewritten(L, text, name.c_str()); // chunk or message
 }
 
+// Pushes nil below the message on top and returns both, as the loaders do
+// on failure; returns the chunk alone otherwise.
+int loadResult(lua_State *L, int status)
+{
+    if (status == 0) // chunk
+        return 1;
+    lua_pushnil(L);    // message, nil
+    lua_insert(L, -2); // nil, message
+    return 2;
+}
+
 int lua50Loadstring(lua_State *L)
 {
     size_t length = 0;
     const char *text = luaL_checklstring(L, 1, &length);
-    const char *name = luaL_optstring(L, 2, text);
-    if (loadRewritten(L, std::string_view(text, length), name) == 0) // args, chunk
-        return 1;
-    lua_pushnil(L);    // args, message, nil
-    lua_insert(L, -2); // args, nil, message
-    return 2;
+    const std::string shown = lua_isnoneornil(L, 2) ? shownChunkName(text) : std::string(luaL_checkstring(L, 2));
+    return loadResult(L, loadRewritten(L, std::string_view(text, length), shown.c_str()));
+}
+
+// load_lua50 (reader [, name]): 5.1's load, reading the pieces as 5.0 text.
+// A global of its own: the world's game scripts define their own load.
+int lua50Load(lua_State *L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char *name = luaL_optstring(L, 2, "=(load)");
+    std::string text;
+    for (;;) {
+        lua_pushvalue(L, 1); // reader
+        lua_call(L, 0, 1);   // piece
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "reader function must return a string");
+        size_t length = 0;
+        const char *piece = lua_tolstring(L, -1, &length);
+        lua_pop(L, 1);
+        if (length == 0)
+            break;
+        text.append(piece, length);
+    }
+    return loadResult(L, loadRewritten(L, text, name));
 }
 
 int lua50Loadfile(lua_State *L)
 {
-    const char *filename = luaL_optstring(L, 1, nullptr);
-    if (loadFileChunk(L, filename) == 0) // args, chunk
-        return 1;
-    lua_pushnil(L);    // args, message, nil
-    lua_insert(L, -2); // args, nil, message
-    return 2;
+    return loadResult(L, loadFileChunk(L, luaL_optstring(L, 1, nullptr)));
 }
 
 int lua50Dofile(lua_State *L)
@@ -572,6 +600,16 @@ void openPackage(lua_State *L)
 
 } // namespace
 
+std::string shownChunkName(const char *text)
+{
+    // Lua shows a text's chunk as [string "its first line..."]; a name
+    // holding just that line and the break after it reads the same.
+    if (text[0] == '=' || text[0] == '@')
+        return text; // Lua reads these as a given name, not as text
+    const size_t line = std::strcspn(text, "\n\r");
+    return std::string(text, text[line] == '\0' ? line : line + 1);
+}
+
 std::string rewriteLua50(std::string_view source)
 {
     return Rewriter(source, false).run();
@@ -596,6 +634,7 @@ void openLua50(lua_State *L)
 {
     setGlobalFunction(L, "portable_lua51", lua50PortableText);
     setGlobalFunction(L, "loadstring", lua50Loadstring);
+    setGlobalFunction(L, "load_lua50", lua50Load);
     setGlobalFunction(L, "loadfile", lua50Loadfile);
     setGlobalFunction(L, "dofile", lua50Dofile);
     setGlobalFunction(L, "gcinfo", lua50Gcinfo);

@@ -17,7 +17,12 @@ std::string rewriteLua50(std::string_view source);
 // breaks kept. Lua sees it as portable_lua51 (text).
 std::string portableLua51(std::string_view source);
 
-// Installs loadstring, loadfile, dofile and require over the rewriter, and
+// The chunk name Lua would show for a chunk loaded from `text` under its
+// own name: the text's first line and the break after it.
+std::string shownChunkName(const char *text);
+
+// Installs loadstring, loadfile, dofile, require and load_lua50 (5.1's load
+// with a reader) over the rewriter, and
 // restores 5.0's table.getn/setn, gcinfo, collectgarbage (n), loadlib.
 void openLua50(lua_State *L);
 

@@ -131,27 +131,55 @@ void LuaHost::setChunkHooks(std::function<void()> begin, std::function<void()> e
     chunkEnd_ = std::move(end);
 }
 
+// Counts nested runs, so the chunk hooks run around the outermost only.
+struct LuaHost::Run {
+    LuaHost &host;
+    explicit Run(LuaHost &h) : host(h)
+    {
+        if (host.runDepth_++ == 0 && host.chunkBegin_)
+            host.chunkBegin_();
+    }
+    ~Run()
+    {
+        if (--host.runDepth_ == 0 && host.chunkEnd_)
+            host.chunkEnd_();
+    }
+};
+
 void LuaHost::RunLua(const std::string &text)
 {
-    struct Depth {
-        LuaHost &host;
-        explicit Depth(LuaHost &h) : host(h)
-        {
-            if (host.runDepth_++ == 0 && host.chunkBegin_)
-                host.chunkBegin_();
-        }
-        ~Depth()
-        {
-            if (--host.runDepth_ == 0 && host.chunkEnd_)
-                host.chunkEnd_();
-        }
-    } depth(*this);
-
+    Run run(*this);
     const std::string source = rewriteLua50(text);
-    int status = luaL_loadbuffer(L, source.data(), source.size(), text.c_str());
+    int status = luaL_loadbuffer(L, source.data(), source.size(), shownChunkName(text.c_str()).c_str());
     if (status == 0)
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status != 0)
+        alert(L);
+}
+
+namespace
+{
+
+// assert (loadstring (text)) (), the text being the light userdata given.
+int loadAndCall(lua_State *L)
+{
+    const std::string &text = *static_cast<const std::string *>(lua_touserdata(L, 1));
+    lua_getglobal(L, "loadstring");               // ud, loadstring
+    lua_pushlstring(L, text.data(), text.size()); // ud, loadstring, text
+    lua_call(L, 1, 2);                            // ud, chunk, message
+    if (lua_isnil(L, -2))
+        return lua_error(L);
+    lua_pop(L, 1);     // ud, chunk
+    lua_call(L, 0, 0); // ud
+    return 0;
+}
+
+} // namespace
+
+void LuaHost::RunLoadedText(const std::string &text)
+{
+    Run run(*this);
+    if (lua_cpcall(L, loadAndCall, const_cast<std::string *>(&text)) != 0)
         alert(L);
 }
 

@@ -34,6 +34,9 @@ public:
     // 5.0's lua_dostring: results stay on the stack; an error goes to
     // _ALERT when it is a function, else to stderr, and leaves nothing.
     void RunLua(const std::string &text);
+    // What RunLua ("assert (loadstring [[text]]) ()") does, without putting
+    // the text into a chunk of its own, which Lua would read twice.
+    void RunLoadedText(const std::string &text);
 
     std::string LuaValueLiteral(const std::string &expression);
     std::string LuaValueText(const std::string &expression);
@@ -52,6 +55,7 @@ public:
     std::vector<std::string> DeferredLines;
 
 private:
+    struct Run;
     lua_State *L = nullptr;
     WriteFn consoleWrite_;
     std::function<void()> updateItems_;

@@ -159,7 +159,7 @@ void TMainWin::LoadProject(const std::string &path)
             showError(QStringLiteral("В проекте есть знаки, которых нет в кодировке Windows-1251; "
                                      "они заменены знаком «?»."));
     }
-    b.RunLua(loadChunk(withCrLfLines(bytes), true));
+    b.host.RunLoadedText(withCrLfLines(bytes));
     const std::string selected = b.items->selectedCaption();
     if (b.items->Items->currentItem())
         b.properties->ShowDataTree(selected, -1);
@@ -201,7 +201,7 @@ void TMainWin::PasteSubtree()
         return;
     const std::string text = pasteText(toCp1251(QGuiApplication::clipboard()->text()), nodeCaption(selected));
     b.markModified();
-    b.RunLua(loadChunk(text, false) + "; dofile 'postload.lua'; update_items()");
+    b.RunLua(loadChunk(text) + "; dofile 'postload.lua'; update_items()");
 }
 
 void TMainWin::CompileProject(const std::string &path)

@@ -151,13 +151,9 @@ std::vector<std::string> subtreeLines(LuaHost &host, const ProjectNode &node, co
     return lines;
 }
 
-std::string loadChunk(const std::string &text, bool leadingLineFeed)
+std::string loadChunk(const std::string &text)
 {
-    std::string quoted = luaLongString(text);
-    // Lua drops a line feed right after the opening bracket.
-    if (leadingLineFeed && !text.empty() && text[0] != '\n' && text[0] != '\r')
-        quoted.insert(quoted.find('[', 1) + 1, "\n");
-    return "assert (loadstring " + quoted + ") ()";
+    return "assert (loadstring " + luaLongString(text) + ") ()";
 }
 
 std::string pasteText(const std::string &clipboard, const std::string &target)

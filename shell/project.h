@@ -25,9 +25,9 @@ std::string projectScript(LuaHost &host, const ProjectNode &world);
 // The copied subtree's own lines (before temp.lua is appended).
 std::vector<std::string> subtreeLines(LuaHost &host, const ProjectNode &node, const std::string &parentCaption);
 
-// The chunk that runs a project text: loadstring over one long string that
+// The chunk that runs a pasted text: loadstring over one long string that
 // holds the whole text; a text that does not compile reports why.
-std::string loadChunk(const std::string &text, bool leadingLineFeed);
+std::string loadChunk(const std::string &text);
 
 // Paste: everything before the first ':' replaced by the target caption.
 std::string pasteText(const std::string &clipboard, const std::string &target);

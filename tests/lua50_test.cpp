@@ -448,6 +448,52 @@ TEST_F(Lua50Test, LoadstringNamesTheChunk)
     EXPECT_EQ(run("r = loadstring('#!x\\nreturn [[a [[b]] c]]')()"), "a [[b]] c");
 }
 
+// The message stock 5.1 gives for `text` loaded under its own name.
+std::string stockMessage(const std::string &text)
+{
+    lua_State *L = luaL_newstate();
+    luaL_loadbuffer(L, text.data(), text.size(), text.c_str());
+    const std::string message = lua_tostring(L, -1);
+    lua_close(L);
+    return message;
+}
+
+TEST_F(Lua50Test, AnUnnamedChunkIsShownAsUnderItsOwnText)
+{
+    const std::string longLine = "x = " + std::string(60, 'a') + " +";
+    for (const std::string &text : {std::string("x = "), std::string("y = 1\nx = "), std::string("\r\nx = "), longLine,
+                                    std::string("=x"), std::string("local a = 1 +\n\n\n")}) {
+        host.RunLua("text = " + luaQuoted(text, '"'));
+        EXPECT_EQ(run("r = select (2, loadstring (text))"), stockMessage(text)) << text;
+    }
+    EXPECT_EQ(run("r = debug.getinfo (loadstring ('x = 1\\nreturn x'), 'S').short_src"), "[string \"x = 1...\"]");
+}
+
+TEST_F(Lua50Test, LoadLua50ReadsThePiecesAs50)
+{
+    EXPECT_EQ(run("local pieces, i = {'r = [[a ', '[[b]]', ' c]]'}, 0 "
+                  "load_lua50 (function () i = i + 1 return pieces [i] end) () "),
+              "a [[b]] c");
+    EXPECT_EQ(run("local done r = select (2, load_lua50 (function () if done then return '' end "
+                  "done = true return 'x = ' end, 'mine'))"),
+              "[string \"mine\"]:1: unexpected symbol near '<eof>'");
+    EXPECT_EQ(run("r = select (2, pcall (load_lua50, function () return {} end))"),
+              "reader function must return a string");
+}
+
+TEST_F(Lua50Test, ALoadedTextRunsOnceAndReportsWhyItDoesNotCompile)
+{
+    lua_State *L = host.state();
+    const int top = lua_gettop(L);
+    host.RunLoadedText("got = [[a [[b]] c]]\r\nruns = (runs or 0) + 1");
+    EXPECT_EQ(run("r = got .. runs"), "a [[b]] c1");
+    host.RunLoadedText("x = ");
+    EXPECT_EQ(host.LuaValueText("err"), "[string \"x = \"]:1: unexpected symbol near '<eof>'");
+    host.RunLoadedText("error ('late')");
+    EXPECT_EQ(host.LuaValueText("err"), "[string \"error ('late')\"]:1: late");
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
 TEST_F(Lua50FileTest, RequireSearchesLua50Path)
 {
     write("nested50.lua", "#!/usr/bin/lua\nloads = (loads or 0) + 1 return [[a [[b]] c]]");

@@ -93,7 +93,7 @@ TEST_F(ProjectTest, ASavedProjectReadsBackToTheSameText)
 
     LuaHost fresh;
     fresh.RunLua("dofile 'startup.lua'");
-    fresh.RunLua(loadChunk(first, true));
+    fresh.RunLoadedText(first);
     EXPECT_EQ(fresh.LuaValueText("box.ide_data.look"), "print (\"]]\")");
     EXPECT_EQ(fresh.LuaValueText("box.name"), "say \"no\"");
     EXPECT_EQ(projectScript(fresh, world), first);
@@ -102,7 +102,7 @@ TEST_F(ProjectTest, ASavedProjectReadsBackToTheSameText)
 TEST_F(ProjectTest, AProjectThatDoesNotCompileSaysWhy)
 {
     host.RunLua("_ALERT = error_print");
-    host.RunLua(loadChunk(lines({"world.items = {}", "world:create (\"a\", "}), true));
+    host.RunLoadedText(lines({"world.items = {}", "world:create (\"a\", "}));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("unexpected symbol"), std::string::npos) << errors[0];
 }

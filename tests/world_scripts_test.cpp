@@ -222,8 +222,11 @@ TEST_F(ScriptsTest, PostloadReportsAFailingSourceAndBuildsTheOthers)
                 " constructor = 'constructed = true'}\n"
                 "dofile 'postload.lua'");
     ASSERT_EQ(errors().size(), 1u);
-    EXPECT_NE(errors()[0].find("box"), std::string::npos) << errors()[0];
-    EXPECT_NE(errors()[0].find("look"), std::string::npos) << errors()[0];
+    // Object and key named, then loadstring's message for the text the method editor runs.
+    const std::string message = errors()[0];
+    EXPECT_NE(message.find(" box, "), std::string::npos) << message;
+    EXPECT_EQ(message.substr(message.find(" look: ") + 7),
+              text("select (2, loadstring (method_text ('box', 'look', 'print (')))"));
     EXPECT_EQ(text("type (box.look) .. box:take () .. tostring (box.hooks ())"), "nil1false");
     EXPECT_EQ(text("tostring (constructed) .. type (rawget (box, 'constructor'))"), "nilfunction");
 }

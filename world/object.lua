@@ -453,37 +453,3 @@ function object_methods:check ()
   mend_entries (self, objects)
   mend_holders (objects)
 end
-
--- Methods from ide_data -------------------------------------------------
-
--- The text the method editor runs for one property of the object uid.
-function method_text (uid, key, source)
-  if key == "constructor" then
-    return "function " .. uid .. ":constructor ()\n" .. source .. "\nend"
-  end
-  if key == "hooks" then
-    return uid .. ".hooks = nil; " .. uid .. ":add (function (event)\n" .. source .. "\nend)"
-  end
-  return "function " .. uid .. ":" .. key .. "(event)\n" .. source .. "\nend"
-end
-
--- Compiles every source of o.ide_data into o. A source that fails is
--- reported with error_print; the others are still built.
-function build_methods (o)
-  if type (o.ide_data) ~= "table" then return end
-  local keys = {}
-  for key, source in pairs (o.ide_data) do
-    local kind = type (source)
-    if type (key) == "string" and (kind == "string" or kind == "number") then table.insert (keys, key) end
-  end
-  table.sort (keys)
-  for i = 1, table.getn (keys) do
-    local key = keys [i]
-    local chunk, message = loadstring (method_text (o.uid, key, o.ide_data [key]))
-    local ok = chunk ~= nil
-    if ok then ok, message = pcall (chunk) end
-    if not ok then
-      error_print ("Объект " .. tostring (o.uid) .. ", свойство " .. key .. ": " .. tostring (message))
-    end
-  end
-end

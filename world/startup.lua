@@ -28,6 +28,7 @@ if load_part ("object.lua") then
 end
 
 load_part ("serialize.lua")
+load_part ("methods.lua")
 load_part ("game.lua")
 load_part ("errors.lua")
 load_part ("parser.lua")
