@@ -643,25 +643,35 @@ void openLua50(lua_State *L)
     openPackage(L);
 }
 
-std::string luaLongString(std::string_view text)
+void appendLuaLongString(std::string &out, std::string_view text)
 {
     // Lua drops a line break right after the opening bracket: give it one to drop.
     const bool leadingBreak = !text.empty() && (text.front() == '\n' || text.front() == '\r');
-    std::string plain = leadingBreak ? "[[\n" : "[[";
-    plain.append(text);
-    plain += "]]";
+    const size_t start = out.size();
+    out += leadingBreak ? "[[\n" : "[[";
+    out.append(text);
+    out += "]]";
+    if (text.empty() || (!std::memchr(text.data(), '[', text.size()) && !std::memchr(text.data(), ']', text.size())))
+        return; // nothing in it can open or close a bracket
     bool nested = false;
+    const std::string_view plain(out.data() + start, out.size() - start);
     if (nestingClose(plain, 2, nested) == plain.size() - 2)
-        return plain;
+        return;
 
     const size_t level = fewestLevel(text);
-    std::string result;
-    result.reserve(text.size() + 2 * level + 5);
-    appendLevelBracket(result, '[', level);
+    out.resize(start);
+    appendLevelBracket(out, '[', level);
     if (leadingBreak)
-        result += '\n';
-    result.append(text);
-    appendLevelBracket(result, ']', level);
+        out += '\n';
+    out.append(text);
+    appendLevelBracket(out, ']', level);
+}
+
+std::string luaLongString(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size() + 5);
+    appendLuaLongString(result, text);
     return result;
 }
 

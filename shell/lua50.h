@@ -29,6 +29,7 @@ void openLua50(lua_State *L);
 // A long string holding exactly `text`: "[[text]]" when 5.0 reads that back
 // as the text, else "[=[text]=]" with the fewest '=' that hold it.
 std::string luaLongString(std::string_view text);
+void appendLuaLongString(std::string &out, std::string_view text);
 
 // A quoted string holding exactly `text`, with `quote` (' or "): the text
 // unchanged between the quotes when it holds no such quote, backslash or

@@ -52,7 +52,7 @@ public:
     void updateItems() const;
 
     std::string ProjectPath = "test.tlm";
-    std::vector<std::string> DeferredLines;
+    std::string DeferredLines; // the project writer's deferred lines, each followed by CR LF
 
 private:
     struct Run;

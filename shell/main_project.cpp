@@ -179,16 +179,13 @@ bool TMainWin::copyToClipboard()
 {
     QTreeWidgetItem *selected = b.items->Items->currentItem();
     const std::string n = nodeCaption(selected);
-    std::vector<std::string> lines = subtreeLines(b.host, b.items->projectNode(selected), nodeCaption(selected->parent()));
+    std::string text = subtreeText(b.host, b.items->projectNode(selected), nodeCaption(selected->parent()));
     b.RunLua("temp = " + n + "\ndofile 'copynode.lua'");
     std::string temp, error;
     if (!readFile("temp.lua", &temp, &error)) {
         showError(QStringLiteral("Не удалось прочитать temp.lua: %1").arg(QString::fromLocal8Bit(error)));
         return false;
     }
-    std::string text;
-    for (const std::string &line : lines)
-        text.append(line).append("\r\n");
     text += withCrLfLines(temp);
     QGuiApplication::clipboard()->setText(fromCp1251(text));
     return true;

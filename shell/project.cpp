@@ -59,16 +59,30 @@ ObjectFacts readFacts(LuaHost &host, const std::string &caption)
     return facts;
 }
 
-std::string keyText(const std::string &key)
+void appendKey(std::string &lines, const std::string &key)
 {
-    return isLuaIdentifier(key) ? key : "[" + luaQuoted(key, '"') + "]";
+    if (isLuaIdentifier(key))
+        lines += key;
+    else
+        lines.append("[").append(luaQuoted(key, '"')).append("]");
+}
+
+// The text of the value on top as a view into Lua's own string: a number is
+// converted in place, which is safe for a value (not for a key) during lua_next.
+std::string_view valueText(lua_State *L)
+{
+    if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER)
+        return {};
+    size_t length = 0;
+    const char *text = lua_tolstring(L, -1, &length);
+    return {text, length};
 }
 
 // The ide_data block of the global named `caption`; empty between its
 // braces when that global is nil.
-void appendIdeData(LuaHost &host, const std::string &caption, std::vector<std::string> &lines)
+void appendIdeData(LuaHost &host, const std::string &caption, std::string &lines)
 {
-    lines.push_back(caption + ".ide_data = {");
+    lines.append(caption).append(".ide_data = {\r\n");
     lua_State *L = host.state();
     lua_checkstack(L, 4);
     lua_pushlstring(L, caption.data(), caption.size());
@@ -77,12 +91,15 @@ void appendIdeData(LuaHost &host, const std::string &caption, std::vector<std::s
     if (lua_istable(L, -1)) {
         lua_pushnil(L); // object, ide_data, key
         while (lua_next(L, -2) != 0) { // object, ide_data, key, value
-            lines.push_back(keyText(stackText(L, -2)) + " = " + luaLongString(stackText(L, -1)) + ",");
+            appendKey(lines, stackText(L, -2));
+            lines += " = ";
+            appendLuaLongString(lines, valueText(L));
+            lines += ",\r\n";
             lua_pop(L, 1); // object, ide_data, key
         }
     }
     lua_pop(L, 2);
-    lines.push_back("}");
+    lines += "}\r\n";
 }
 
 } // namespace
@@ -104,17 +121,21 @@ bool isLuaIdentifier(const std::string &text)
     return true;
 }
 
-void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption,
-                     std::vector<std::string> &lines)
+void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines)
 {
     const std::string &n = node.caption;
-    std::vector<std::string> *target = &lines;
+    std::string *target = &lines;
     const ObjectFacts facts = readFacts(host, n);
     if (n != "world") {
         if (facts.owner == parentCaption) {
-            lines.push_back(parentCaption + ":create (" + luaQuoted(n, '"') + ", " + luaQuoted(facts.name, '"') + ")");
+            lines.append(parentCaption)
+                .append(":create (")
+                .append(luaQuoted(n, '"'))
+                .append(", ")
+                .append(luaQuoted(facts.name, '"'))
+                .append(")\r\n");
         } else {
-            host.DeferredLines.push_back(parentCaption + ":add (" + n + ")");
+            host.DeferredLines.append(parentCaption).append(":add (").append(n).append(")\r\n");
             target = &host.DeferredLines;
         }
     }
@@ -128,25 +149,18 @@ std::string projectScript(LuaHost &host, const ProjectNode &world)
 {
     host.DeferredLines.clear();
     lua_checkstack(host.state(), 50);
-    std::vector<std::string> lines{"world.items = {}"};
-    SerializeObject(host, world, std::string(), lines);
-    lines.insert(lines.end(), host.DeferredLines.begin(), host.DeferredLines.end());
-    lines.push_back("update_items()");
-    std::string script;
-    size_t size = 0;
-    for (const std::string &line : lines)
-        size += line.size() + 2;
-    script.reserve(size);
-    for (const std::string &line : lines)
-        script.append(line).append("\r\n");
+    std::string script = "world.items = {}\r\n";
+    SerializeObject(host, world, std::string(), script);
+    script += host.DeferredLines;
+    script += "update_items()\r\n";
     return script;
 }
 
-std::vector<std::string> subtreeLines(LuaHost &host, const ProjectNode &node, const std::string &parentCaption)
+std::string subtreeText(LuaHost &host, const ProjectNode &node, const std::string &parentCaption)
 {
     host.DeferredLines.clear();
     lua_checkstack(host.state(), 50);
-    std::vector<std::string> lines;
+    std::string lines;
     SerializeObject(host, node, parentCaption, lines);
     return lines;
 }

@@ -13,17 +13,16 @@ struct ProjectNode {
     std::vector<ProjectNode> children;
 };
 
-// Appends the lines of `node` and its subtree: its create line and
-// ide_data block go to `lines` when the object's owner is `parentCaption`,
-// else its add line and block go to host.DeferredLines.
-void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption,
-                     std::vector<std::string> &lines);
+// Appends the lines of `node` and its subtree, each followed by CR LF: its
+// create line and ide_data block go to `lines` when the object's owner is
+// `parentCaption`, else its add line and block go to host.DeferredLines.
+void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines);
 
 // The whole project script, every line followed by CR LF.
 std::string projectScript(LuaHost &host, const ProjectNode &world);
 
-// The copied subtree's own lines (before temp.lua is appended).
-std::vector<std::string> subtreeLines(LuaHost &host, const ProjectNode &node, const std::string &parentCaption);
+// The copied subtree's own lines, each followed by CR LF (temp.lua's come after).
+std::string subtreeText(LuaHost &host, const ProjectNode &node, const std::string &parentCaption);
 
 // The chunk that runs a pasted text: loadstring over one long string that
 // holds the whole text; a text that does not compile reports why.

@@ -61,6 +61,8 @@ void BuilderFixture::SetUp()
 
     main_ = TMainWin::create();
     main_->builder().host.setProgramFolder(dir_->path().toStdString() + "/");
+    // An error box would wait for a click that never comes: it fails the test instead.
+    main_->showError = [](const QString &text) { ADD_FAILURE() << "error box: " << text.toStdString(); };
     main_->show();
     main_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));

@@ -344,8 +344,12 @@ TEST(LiteralForms, PlainTextsKeepThePlainForm)
         {"\rlead", "[[\n\rlead]]"},
         {"\n]]", "[=[\n\n]]]=]"},
     };
-    for (const auto &[text, form] : longForms)
+    for (const auto &[text, form] : longForms) {
         EXPECT_EQ(luaLongString(text), form) << text;
+        std::string appended = "x = [["; // what the text is appended to does not count
+        appendLuaLongString(appended, text);
+        EXPECT_EQ(appended, "x = [[" + form) << text;
+    }
 
     const std::vector<std::tuple<std::string, char, std::string>> quotedForms = {
         {"room", '"', "\"room\""},

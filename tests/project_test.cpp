@@ -112,13 +112,10 @@ TEST_F(ProjectTest, ACaptionThatIsNoGlobalNameStillClosesItsBlock)
     host.RunLua("odd = {b = {uid = 'odd.b', parent = world, ide_data = {x = 'y'}}}");
     lua_State *L = host.state();
     const int top = lua_gettop(L);
-    std::vector<std::string> out;
+    std::string out;
     SerializeObject(host, {"odd.b", {{"child", {}}}}, "world", out);
     EXPECT_EQ(lua_gettop(L), top);
-    ASSERT_GE(out.size(), 3u);
-    EXPECT_EQ(out[0], "world:create (\"odd.b\", \"\")");
-    EXPECT_EQ(out[1], "odd.b.ide_data = {");
-    EXPECT_EQ(out[2], "}");
+    EXPECT_EQ(out.rfind(lines({"world:create (\"odd.b\", \"\")", "odd.b.ide_data = {", "}"}), 0), 0u) << out;
 }
 
 TEST(ProjectText, CompileTargets)

@@ -150,6 +150,8 @@ box.data = {s = 'say "hi" ]] and [[ ok \\ end', n = 0.1, i = -3, big = 1e300, ye
   ref = apple, cp = '\224\255 \r\n\0 line', ['end'] = 'reserved'}
 box.data.nested.loop = box.data
 apple.data = {shared = box.data.nested, owner = box, [apple] = 'object key'}
+bag = apple:create ('bag', 'bag')
+box.data.empty, box.data.later = player.data, bag.data
 world.data = {turn = 7}
 box.ide_data = {look = 'print ("box " .. self.uid .. " " .. event.verb)', constructor = 'self.data.built = true',
   hooks = 'hooked = event.verb'}
@@ -195,6 +197,10 @@ TEST_F(ScriptsTest, SavedDataMethodsAndMessagesComeBackAfterOpen)
         {"tostring (box.data.ref == apple) .. tostring (box.data.nested.loop == box.data)", "truetrue"},
         {"tostring (apple.data.shared == box.data.nested) .. tostring (apple.data.owner == box)", "truetrue"},
         {"apple.data [apple]", "object key"},
+        // Empty data tables written before and after the data that shares them.
+        {"tostring (box.data.empty == player.data) .. tostring (box.data.later == bag.data)", "truetrue"},
+        {"tostring (player.data ~= bag.data) .. tostring (next (player.data)) .. tostring (next (bag.data))",
+         "truenilnil"},
         {"world.data.turn .. tostring (world.data.old) .. tostring (room.data.stale)", "7nilnil"},
         {"tostring (box.data.built) .. apple:take ({verb = 'take'})", "niltake"},
     };

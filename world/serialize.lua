@@ -13,8 +13,17 @@ for _, word in ipairs {"and", "break", "do", "else", "elseif", "end", "false", "
   reserved [word] = true
 end
 
+-- What is_lua_name said of each string asked, as a save asks it of every uid.
+local lua_names = {}
+
 function is_lua_name (s)
-  return type (s) == "string" and string.find (s, "^[A-Za-z_][A-Za-z0-9_]*$") ~= nil and not reserved [s]
+  if type (s) ~= "string" then return false end
+  local known = lua_names [s]
+  if known == nil then
+    known = string.find (s, "^[A-Za-z_][A-Za-z0-9_]*$") ~= nil and not reserved [s]
+    lua_names [s] = known
+  end
+  return known
 end
 
 local escapes = {["\""] = "\\\"", ["\\"] = "\\\\", ["\n"] = "\\n", ["\r"] = "\\r", ["\t"] = "\\t"}
@@ -123,34 +132,48 @@ function write_value (w, target, v)
   w.later = {}
 end
 
--- o and every object it owns, owners first, in the order of items.
+-- o and every object it owns, owners first, in the order of items; then
+-- the same objects as a set.
 function owned_tree (o)
-  local list, seen = {}, {}
+  local list, seen, count, getn = {}, {}, 0, table.getn
   local function visit (x)
     seen [x] = true
-    table.insert (list, x)
-    if type (x.items) ~= "table" then return end
-    for i = 1, table.getn (x.items) do
-      local child = x.items [i]
+    count = count + 1
+    list [count] = x
+    local items = x.items
+    if type (items) ~= "table" then return end
+    for i = 1, getn (items) do
+      local child = items [i]
       if is_object (child) and child.parent == x and not seen [child] then visit (child) end
     end
   end
   visit (o)
-  return list
+  return list, seen
 end
 
--- The data statements of the given objects.
-function write_data (w, objects)
+-- The data statements of the given objects. For an object that created (o)
+-- says a create line has just made, with data an empty table as create
+-- leaves it, no statement is needed: its table is only remembered, in case
+-- other data refers to it.
+function write_data (w, objects, created)
   for i = 1, table.getn (objects) do
-    local expression = object_expression (objects [i])
-    if expression then write_value (w, expression .. ".data", objects [i].data) end
+    local o = objects [i]
+    local expression = object_expression (o)
+    if expression then
+      local data = o.data
+      if created and created (o) and type (data) == "table" and next (data) == nil and not w.seen [data] then
+        w.seen [data] = expression .. ".data"
+      else
+        write_value (w, expression .. ".data", data)
+      end
+    end
   end
 end
 
 -- Writes the lines to a file, each followed by CR LF; mode "ab" appends.
 function write_lines (file, lines, mode)
   local f = assert (io.open (file, mode))
-  for i = 1, table.getn (lines) do f:write (lines [i], "\r\n") end
+  f:write (lines_text (lines))
   f:close ()
 end
 
