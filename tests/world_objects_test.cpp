@@ -298,3 +298,13 @@ TEST_F(ObjectsTest, CheckOfASoundWorldPrintsNothingAndChangesNothing)
 }
 
 } // namespace
+
+TEST_F(WorldFixture, AllObjectsComeSortedByUidAndTwinsInTheOrderFound)
+{
+    host.RunLua("b = world:create ('b', ''); a = world:create ('a', '')\n"
+                "world:add (setmetatable ({uid = 'a', twin = true, parent = a}, getmetatable (world)))");
+    host.RunLua("local uids = {} for _, o in ipairs (all_objects ()) do\n"
+                "  table.insert (uids, o.uid .. (o.twin and '*' or '')) end\n"
+                "r = table.concat (uids, ',')");
+    EXPECT_EQ(text("r"), "a,a*,b,player,world");
+}

@@ -282,11 +282,31 @@ local function reachable_objects ()
   return list
 end
 
--- The same, sorted by uid so that repairs happen in a fixed order.
+-- The same, sorted by uid so that repairs happen in a fixed order. The uid
+-- texts themselves are sorted, which table.sort compares without calling
+-- back into Lua; objects sharing a uid keep the order they were found in.
 function all_objects ()
   local list = reachable_objects ()
-  table.sort (list, function (a, b) return tostring (a.uid) < tostring (b.uid) end)
-  return list
+  local uids, first, more = {}, {}, {}
+  for i = 1, table.getn (list) do
+    local o = list [i]
+    local uid = tostring (o.uid)
+    if first [uid] == nil then
+      first [uid] = o
+      table.insert (uids, uid)
+    else
+      more [uid] = more [uid] or {}
+      table.insert (more [uid], o)
+    end
+  end
+  table.sort (uids)
+  local sorted = {}
+  for i = 1, table.getn (uids) do
+    table.insert (sorted, first [uids [i]])
+    local rest = more [uids [i]] or {}
+    for j = 1, table.getn (rest) do table.insert (sorted, rest [j]) end
+  end
+  return sorted
 end
 
 -- True when check would find nothing to repair: no cycle of owners, every
