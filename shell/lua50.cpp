@@ -361,32 +361,6 @@ int lua50Loadstring(lua_State *L)
     return loadResult(L, loadRewritten(L, std::string_view(text, length), shown.c_str()));
 }
 
-// load_lua50 (reader [, name]): 5.1's load, reading the pieces as 5.0 text.
-// A global of its own: the world's game scripts define their own load.
-int lua50Load(lua_State *L)
-{
-    luaL_checktype(L, 1, LUA_TFUNCTION);
-    const char *name = luaL_optstring(L, 2, "=(load)");
-    std::string text;
-    for (;;) {
-        lua_pushvalue(L, 1); // reader
-        lua_call(L, 0, 1);   // piece
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            break;
-        }
-        if (!lua_isstring(L, -1))
-            return luaL_error(L, "reader function must return a string");
-        size_t length = 0;
-        const char *piece = lua_tolstring(L, -1, &length);
-        lua_pop(L, 1);
-        if (length == 0)
-            break;
-        text.append(piece, length);
-    }
-    return loadResult(L, loadRewritten(L, text, name));
-}
-
 int lua50Loadfile(lua_State *L)
 {
     return loadResult(L, loadFileChunk(L, luaL_optstring(L, 1, nullptr)));
@@ -634,7 +608,6 @@ void openLua50(lua_State *L)
 {
     setGlobalFunction(L, "portable_lua51", lua50PortableText);
     setGlobalFunction(L, "loadstring", lua50Loadstring);
-    setGlobalFunction(L, "load_lua50", lua50Load);
     setGlobalFunction(L, "loadfile", lua50Loadfile);
     setGlobalFunction(L, "dofile", lua50Dofile);
     setGlobalFunction(L, "gcinfo", lua50Gcinfo);

@@ -21,8 +21,7 @@ std::string portableLua51(std::string_view source);
 // own name: the text's first line and the break after it.
 std::string shownChunkName(const char *text);
 
-// Installs loadstring, loadfile, dofile, require and load_lua50 (5.1's load
-// with a reader) over the rewriter, and
+// Installs loadstring, loadfile, dofile and require over the rewriter, and
 // restores 5.0's table.getn/setn, gcinfo, collectgarbage (n), loadlib.
 void openLua50(lua_State *L);
 

@@ -1,5 +1,6 @@
 #include "shell/lua_host.h"
 
+#include "shell/load_all.h"
 #include "shell/lua50.h"
 
 #include <lua.hpp>
@@ -114,6 +115,7 @@ LuaHost::LuaHost() : programFolder_(executableFolder())
     openLibrary(L, luaopen_debug, LUA_DBLIBNAME);
     openLibrary(L, luaopen_table, LUA_TABLIBNAME);
     openLua50(L);
+    openLoadAll(L);
 
     registerFunction(L, "print", hostPrint);
     registerFunction(L, "error_print", hostErrorPrint);

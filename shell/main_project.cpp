@@ -151,10 +151,9 @@ void TMainWin::LoadProject(const std::string &path)
                       .arg(QFile::decodeName(QByteArray::fromStdString(path)), QString::fromLocal8Bit(error)));
         return;
     }
-    const QByteArray raw = QByteArray::fromStdString(bytes);
-    if (isUtf8WithNonAscii(raw)) {
+    if (isUtf8WithNonAscii(bytes)) {
         bool lossy = false;
-        bytes = toCp1251(QString::fromUtf8(raw), &lossy);
+        bytes = toCp1251(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())), &lossy);
         if (lossy)
             showError(QStringLiteral("В проекте есть знаки, которых нет в кодировке Windows-1251; "
                                      "они заменены знаком «?»."));

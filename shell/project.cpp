@@ -221,14 +221,24 @@ bool readFile(const std::string &path, std::string *bytes, std::string *error)
         *error = std::strerror(EISDIR);
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         *error = std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    *bytes = text.str();
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size <= 0) { // empty, or a file that cannot tell its size: read to its end
+        std::ostringstream text;
+        text << in.rdbuf();
+        *bytes = text.str();
+        return true;
+    }
+    bytes->resize(size_t(size));
+    if (!in.read(bytes->data(), size)) {
+        *error = std::strerror(errno);
+        return false;
+    }
     return true;
 }
 

@@ -79,19 +79,47 @@ QString fromCp1251(const std::string &bytes)
     return fromCp1251(bytes.data(), bytes.size());
 }
 
-bool isUtf8WithNonAscii(const QByteArray &bytes)
+bool isUtf8WithNonAscii(QByteArrayView bytes)
 {
+    // Checked by hand: a CP1251 text fails at its first Cyrillic letter,
+    // where a decoder would still convert the whole file.
     bool nonAscii = false;
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            nonAscii = true;
-            break;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
         }
-    if (!nonAscii)
-        return false;
-    QStringDecoder decode(QStringDecoder::Utf8);
-    (void)QString(decode(bytes));
-    return !decode.hasError();
+        nonAscii = true;
+        int length;
+        char32_t least;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i < length)
+            return false;
+        char32_t code = lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false; // overlong, beyond Unicode, or a surrogate
+        i += length;
+    }
+    return nonAscii;
 }
 
 QList<QByteArray> splitLines(const QByteArray &bytes)

@@ -17,7 +17,7 @@ QString fromCp1251(const char *bytes, size_t size);
 
 // True when `bytes` is valid UTF-8 holding at least one non-ASCII character
 // (a project file brought from a UTF-8 system).
-bool isUtf8WithNonAscii(const QByteArray &bytes);
+bool isUtf8WithNonAscii(QByteArrayView bytes);
 
 // Lines of a text file: a line ends at CR LF, LF or CR.
 QList<QByteArray> splitLines(const QByteArray &bytes);

@@ -473,16 +473,36 @@ TEST_F(Lua50Test, AnUnnamedChunkIsShownAsUnderItsOwnText)
     EXPECT_EQ(run("r = debug.getinfo (loadstring ('x = 1\\nreturn x'), 'S').short_src"), "[string \"x = 1...\"]");
 }
 
-TEST_F(Lua50Test, LoadLua50ReadsThePiecesAs50)
+TEST_F(Lua50Test, LoadAllCompilesEachTextAs50AsLoadstringWould)
 {
-    EXPECT_EQ(run("local pieces, i = {'r = [[a ', '[[b]]', ' c]]'}, 0 "
-                  "load_lua50 (function () i = i + 1 return pieces [i] end) () "),
-              "a [[b]] c");
-    EXPECT_EQ(run("local done r = select (2, load_lua50 (function () if done then return '' end "
-                  "done = true return 'x = ' end, 'mine'))"),
-              "[string \"mine\"]:1: unexpected symbol near '<eof>'");
-    EXPECT_EQ(run("r = select (2, pcall (load_lua50, function () return {} end))"),
-              "reader function must return a string");
+    // Enough texts to be shared among threads; every tenth does not compile.
+    EXPECT_EQ(run("local texts = {}\n"
+                  "for i = 1, 500 do\n"
+                  "  texts [i] = math.mod (i, 10) == 0 and {'x = ', i, ' +'} or {'local n = ', i, '\\n', 'return n, "
+                  "[[a [[b]] c]]'}\n"
+                  "end\n"
+                  "local chunks, wrong = load_all (texts), 0\n"
+                  "for i = 1, 500 do\n"
+                  "  local expected = math.mod (i, 10) == 0 and select (2, loadstring ('x = ' .. i .. ' +'))\n"
+                  "  if expected then\n"
+                  "    if chunks [i] ~= expected then wrong = wrong + 1 end\n"
+                  "  else\n"
+                  "    local n, s = chunks [i] ()\n"
+                  "    if n ~= i or s ~= 'a [[b]] c' then wrong = wrong + 1 end\n"
+                  "  end\n"
+                  "end\n"
+                  "r = table.getn (chunks) .. ' ' .. wrong .. ' ' .. chunks [10]"),
+              "500 0 [string \"x = 10 +\"]:1: unexpected symbol near '<eof>'");
+    EXPECT_EQ(run("r = debug.getinfo (load_all ({{'x = 1\\n', 'return x'}}) [1], 'S').source"), "x = 1\n");
+    EXPECT_EQ(run("r = table.getn (load_all ({}))"), "0");
+
+    const std::pair<const char *, const char *> refused[] = {
+        {"'x'", "bad argument #1 to '?' (table expected, got string)"},
+        {"{'x'}", "load_all: entry 1 is not a list of pieces"},
+        {"{{'x'}, {'y', {}}}", "load_all: piece 2 of entry 2 is not a string"},
+    };
+    for (const auto &[list, message] : refused)
+        EXPECT_EQ(run("r = select (2, pcall (load_all, " + std::string(list) + "))"), message) << list;
 }
 
 TEST_F(Lua50Test, ALoadedTextRunsOnceAndReportsWhyItDoesNotCompile)

@@ -25,9 +25,20 @@ TEST(Cp1251, ACharacterOutsideTheCodePageIsReported)
 
 TEST(Cp1251, Utf8FilesAreRecognised)
 {
-    EXPECT_TRUE(isUtf8WithNonAscii(QStringLiteral("стол").toUtf8()));
-    EXPECT_FALSE(isUtf8WithNonAscii(QByteArray("plain ascii")));
-    EXPECT_FALSE(isUtf8WithNonAscii(QByteArray::fromStdString(toCp1251(QStringLiteral("стол")))));
+    const std::pair<QByteArray, bool> cases[] = {
+        {QStringLiteral("стол").toUtf8(), true},
+        {QStringLiteral("a €, 中, 😀 z").toUtf8(), true}, // two, three and four bytes
+        {QByteArray("plain ascii"), false},
+        {QByteArray(), false},
+        {QByteArray::fromStdString(toCp1251(QStringLiteral("стол"))), false},
+        {QByteArray("\xc0\xaf"), false},         // overlong "/"
+        {QByteArray("\xed\xa0\x80"), false},     // a surrogate
+        {QByteArray("\xf4\x90\x80\x80"), false}, // beyond U+10FFFF
+        {QByteArray("ok \xd1"), false},          // cut short at the end
+        {QByteArray("\x80"), false},             // a continuation byte first
+    };
+    for (const auto &[bytes, utf8] : cases)
+        EXPECT_EQ(isUtf8WithNonAscii(bytes), utf8) << bytes.toHex().toStdString();
 }
 
 TEST(Lines, AnyLineEndEndsALineAndTheyAreWrittenWithCrLf)

@@ -18,32 +18,39 @@ function method_text (uid, key, source)
   return table.concat (method_pieces (uid, key, source))
 end
 
--- Compiles method_text piece by piece, under the name loadstring would give
--- it. Joined in Lua, thousands of such texts would differ only in their
--- first bytes, which Lua's string hash skips: each join would then search a
--- long chain of equal-looking strings.
-local function load_method (uid, key, source)
-  local pieces, i = method_pieces (uid, key, source), 0
-  return load_lua50 (function () i = i + 1; return pieces [i] end, pieces [1])
-end
-
--- Compiles every source of o.ide_data into o. A source that fails is
--- reported with error_print; the others are still built.
-function build_methods (o)
-  if type (o.ide_data) ~= "table" then return end
+-- The keys of o.ide_data that hold a source, in order.
+local function source_keys (o)
   local keys = {}
+  if type (o.ide_data) ~= "table" then return keys end
   for key, source in pairs (o.ide_data) do
     local kind = type (source)
     if type (key) == "string" and (kind == "string" or kind == "number") then table.insert (keys, key) end
   end
   table.sort (keys)
-  for i = 1, table.getn (keys) do
-    local key = keys [i]
-    local chunk, message = load_method (o.uid, key, o.ide_data [key])
-    local ok = chunk ~= nil
-    if ok then ok, message = pcall (chunk) end
+  return keys
+end
+
+-- Compiles every source of the ide_data of the given objects into them, all
+-- compiled at once (load_all spreads that over the processor's cores), then
+-- defined in order. A source that fails is reported with error_print; the
+-- others are still built.
+function build_methods (objects)
+  local owners, keys, texts = {}, {}, {}
+  for i = 1, table.getn (objects) do
+    local o = objects [i]
+    local own = source_keys (o)
+    for j = 1, table.getn (own) do
+      table.insert (owners, o)
+      table.insert (keys, own [j])
+      table.insert (texts, method_pieces (o.uid, own [j], o.ide_data [own [j]]))
+    end
+  end
+  local chunks = load_all (texts)
+  for i = 1, table.getn (chunks) do
+    local ok, message = type (chunks [i]) == "function", chunks [i]
+    if ok then ok, message = pcall (chunks [i]) end
     if not ok then
-      error_print ("Объект " .. tostring (o.uid) .. ", свойство " .. key .. ": " .. tostring (message))
+      error_print ("Объект " .. tostring (owners [i].uid) .. ", свойство " .. keys [i] .. ": " .. tostring (message))
     end
   end
 end

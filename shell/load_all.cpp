@@ -1,0 +1,204 @@
+#include "shell/load_all.h"
+
+#include "shell/lua50.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+// One text to compile: its pieces joined, and what compiling it gave.
+struct Text {
+    std::string source, name;
+    std::string compiled; // the function as lua_dump writes it
+    std::string error;
+    std::atomic<bool> done{false};
+};
+
+int appendBytes(lua_State *, const void *bytes, size_t size, void *out)
+{
+    static_cast<std::string *>(out)->append(static_cast<const char *>(bytes), size);
+    return 0;
+}
+
+// Compiles the texts on threads, each in a Lua state of its own (the parser
+// is most of the cost, and states on different threads share nothing),
+// while the caller's thread loads the compiled functions in order.
+class Compilers
+{
+public:
+    explicit Compilers(std::vector<Text> &texts) : texts_(texts)
+    {
+        // A few dozen texts a thread, so a small list costs no thread at all.
+        const size_t wanted =
+            std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, texts.size() / 32});
+        for (size_t k = 1; k < wanted; ++k) {
+            try {
+                workers_.emplace_back([this] { compileShare(); });
+            } catch (const std::system_error &) {
+                break; // no more threads: fewer hands do the work
+            }
+        }
+    }
+    ~Compilers()
+    {
+        for (std::thread &worker : workers_)
+            worker.join();
+    }
+    Compilers(const Compilers &) = delete;
+    Compilers &operator=(const Compilers &) = delete;
+
+    // Returns once text i is compiled, compiling others meanwhile; false
+    // when no state could be made for it (the caller compiles it then).
+    bool waitFor(size_t i)
+    {
+        while (!texts_[i].done.load(std::memory_order_acquire)) {
+            if (!compileOne(helper()))
+                std::this_thread::yield(); // every text is taken: another thread has i
+        }
+        return !texts_[i].compiled.empty() || !texts_[i].error.empty();
+    }
+
+private:
+    void compileShare()
+    {
+        lua_State *W = luaL_newstate();
+        while (W && compileOne(W)) {
+        }
+        if (W)
+            lua_close(W);
+    }
+
+    // Compiles the next text nobody has taken; false when none is left.
+    bool compileOne(lua_State *W)
+    {
+        const size_t i = next_++;
+        if (i >= texts_.size())
+            return false;
+        Text &text = texts_[i];
+        if (W) {
+            const std::string source = rewriteLua50(text.source);
+            if (luaL_loadbuffer(W, source.data(), source.size(), text.name.c_str()) == 0)
+                lua_dump(W, appendBytes, &text.compiled);
+            else
+                text.error = lua_tostring(W, -1);
+            lua_settop(W, 0);
+        }
+        text.done.store(true, std::memory_order_release);
+        return true;
+    }
+
+    lua_State *helper()
+    {
+        if (!helper_)
+            helper_.reset(luaL_newstate());
+        return helper_.get();
+    }
+
+    struct CloseState {
+        void operator()(lua_State *L) const { lua_close(L); }
+    };
+
+    std::vector<Text> &texts_;
+    std::atomic<size_t> next_{0};
+    std::unique_ptr<lua_State, CloseState> helper_;
+    std::vector<std::thread> workers_;
+};
+
+// Raises unless every entry of the list is a table of strings (or numbers).
+void checkList(lua_State *L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int count = int(lua_objlen(L, 1));
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, 1, i); // entry
+        if (!lua_istable(L, -1))
+            luaL_error(L, "load_all: entry %d is not a list of pieces", i);
+        const int pieces = int(lua_objlen(L, -1));
+        for (int j = 1; j <= pieces; ++j) {
+            lua_rawgeti(L, -1, j); // entry, piece
+            if (!lua_isstring(L, -1))
+                luaL_error(L, "load_all: piece %d of entry %d is not a string", j, i);
+            lua_pop(L, 1); // entry
+        }
+        lua_pop(L, 1); //
+    }
+}
+
+std::vector<Text> readList(lua_State *L)
+{
+    std::vector<Text> texts(lua_objlen(L, 1));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        lua_rawgeti(L, 1, int(i + 1)); // entry
+        const int pieces = int(lua_objlen(L, -1));
+        for (int j = 1; j <= pieces; ++j) {
+            lua_rawgeti(L, -1, j); // entry, piece
+            size_t length = 0;
+            const char *piece = lua_tolstring(L, -1, &length);
+            texts[i].source.append(piece, length);
+            lua_pop(L, 1); // entry
+        }
+        lua_pop(L, 1); //
+        texts[i].name = shownChunkName(texts[i].source.c_str());
+    }
+    return texts;
+}
+
+// load_all (list): each entry a list of pieces, read together as one 5.0
+// text, named as loadstring names a text. Returns a list holding, for each
+// entry, its function or the message why it did not compile. The pieces
+// are joined here: joined in Lua, thousands of long texts that differ only
+// in their first bytes (which Lua's string hash skips) would each search a
+// long chain of equal-looking strings.
+int loadAll(lua_State *L)
+{
+    checkList(L);
+    std::vector<Text> texts = readList(L);
+    // Sized first, so that storing a function allocates nothing: no Lua
+    // error can leave this function while the compilers run.
+    lua_createtable(L, int(texts.size()), 0); // results
+    std::vector<bool> loaded(texts.size());
+    {
+        Compilers compilers(texts);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const Text &text = texts[i];
+            if (!compilers.waitFor(i) || !text.error.empty())
+                continue;
+            // A protected load: it reports failure by its status.
+            if (luaL_loadbuffer(L, text.compiled.data(), text.compiled.size(), text.name.c_str()) == 0) {
+                lua_rawseti(L, -2, int(i + 1)); // results
+                loaded[i] = true;
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (loaded[i])
+            continue;
+        if (texts[i].error.empty()) { // compiled here, no thread state being had
+            const std::string source = rewriteLua50(texts[i].source);
+            luaL_loadbuffer(L, source.data(), source.size(), texts[i].name.c_str()); // results, result
+        } else {
+            lua_pushlstring(L, texts[i].error.data(), texts[i].error.size()); // results, message
+        }
+        lua_rawseti(L, -2, int(i + 1)); // results
+    }
+    return 1;
+}
+
+} // namespace
+
+void openLoadAll(lua_State *L)
+{
+    lua_pushcfunction(L, loadAll);
+    lua_setglobal(L, "load_all");
+}
