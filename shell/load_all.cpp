@@ -56,15 +56,14 @@ public:
     Compilers(const Compilers &) = delete;
     Compilers &operator=(const Compilers &) = delete;
 
-    // Returns once text i is compiled, compiling others meanwhile; false
-    // when no state could be made for it (the caller compiles it then).
-    bool waitFor(size_t i)
+    // Returns once text i is done, compiling others meanwhile. A text done
+    // without a state to compile it in is left with neither result.
+    void waitFor(size_t i)
     {
         while (!texts_[i].done.load(std::memory_order_acquire)) {
             if (!compileOne(helper()))
                 std::this_thread::yield(); // every text is taken: another thread has i
         }
-        return !texts_[i].compiled.empty() || !texts_[i].error.empty();
     }
 
 private:
@@ -85,8 +84,7 @@ private:
             return false;
         Text &text = texts_[i];
         if (W) {
-            const std::string source = rewriteLua50(text.source);
-            if (luaL_loadbuffer(W, source.data(), source.size(), text.name.c_str()) == 0)
+            if (loadRewritten(W, text.source, text.name.c_str()) == 0)
                 lua_dump(W, appendBytes, &text.compiled);
             else
                 text.error = lua_tostring(W, -1);
@@ -169,9 +167,10 @@ int loadAll(lua_State *L)
     {
         Compilers compilers(texts);
         for (size_t i = 0; i < texts.size(); ++i) {
+            compilers.waitFor(i);
             const Text &text = texts[i];
-            if (!compilers.waitFor(i) || !text.error.empty())
-                continue;
+            if (text.compiled.empty())
+                continue; // it did not compile, or found no state to compile in
             // A protected load: it reports failure by its status.
             if (luaL_loadbuffer(L, text.compiled.data(), text.compiled.size(), text.name.c_str()) == 0) {
                 lua_rawseti(L, -2, int(i + 1)); // results
@@ -184,12 +183,10 @@ int loadAll(lua_State *L)
     for (size_t i = 0; i < texts.size(); ++i) {
         if (loaded[i])
             continue;
-        if (texts[i].error.empty()) { // compiled here, no thread state being had
-            const std::string source = rewriteLua50(texts[i].source);
-            luaL_loadbuffer(L, source.data(), source.size(), texts[i].name.c_str()); // results, result
-        } else {
+        if (texts[i].error.empty())                                   // compiled here: no thread had a state for it
+            loadRewritten(L, texts[i].source, texts[i].name.c_str()); // results, result
+        else
             lua_pushlstring(L, texts[i].error.data(), texts[i].error.size()); // results, message
-        }
         lua_rawseti(L, -2, int(i + 1)); // results
     }
     return 1;

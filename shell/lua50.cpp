@@ -301,13 +301,16 @@ private:
     size_t copied_ = 0;
 };
 
-// Loads `text` as a 5.0 chunk named `name`: pushes the function or the
-// message and returns luaL_loadbuffer's status.
+} // namespace
+
 int loadRewritten(lua_State *L, std::string_view text, const char *name)
 {
     const std::string source = rewriteLua50(text);
     return luaL_loadbuffer(L, source.data(), source.size(), name); // chunk or message
 }
+
+namespace
+{
 
 // Reads a whole file, stdin when `filename` is null. On failure returns
 // "open" or "read" and leaves the error number in `error`.

@@ -17,6 +17,10 @@ std::string rewriteLua50(std::string_view source);
 // breaks kept. Lua sees it as portable_lua51 (text).
 std::string portableLua51(std::string_view source);
 
+// Loads `text` as a 5.0 chunk named `name`: pushes the function or the
+// message and returns luaL_loadbuffer's status.
+int loadRewritten(lua_State *L, std::string_view text, const char *name);
+
 // The chunk name Lua would show for a chunk loaded from `text` under its
 // own name: the text's first line and the break after it.
 std::string shownChunkName(const char *text);

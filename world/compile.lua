@@ -183,14 +183,7 @@ end
 -- method editor defines them. A source that does not compile is reported
 -- and left out.
 local function method_lines (lines, o)
-  if type (o.ide_data) ~= "table" then return end
-  local keys = {}
-  for key, source in pairs (o.ide_data) do
-    if type (key) == "string" and (type (source) == "string" or type (source) == "number") then
-      table.insert (keys, key)
-    end
-  end
-  table.sort (keys)
+  local keys = source_keys (o)
   for i = 1, table.getn (keys) do
     local text = method_text (o.uid, keys [i], o.ide_data [keys [i]])
     local chunk, message = loadstring (text)

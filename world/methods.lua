@@ -19,7 +19,7 @@ function method_text (uid, key, source)
 end
 
 -- The keys of o.ide_data that hold a source, in order.
-local function source_keys (o)
+function source_keys (o)
   local keys = {}
   if type (o.ide_data) ~= "table" then return keys end
   for key, source in pairs (o.ide_data) do
