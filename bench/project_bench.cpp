@@ -5,6 +5,7 @@
 #include "objects/items_tree.h"
 #include "shell/main.h"
 #include "shell/project.h"
+#include "shell/text.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -27,12 +28,14 @@ std::string projectPath()
 void buildProject()
 {
     b().RunLua("dofile 'startup.lua'");
-    b().RunLua("local body = {} for i = 1, 20 do table.insert (body, 'if event.verb == \"look\" then print (\"line ' "
-               ".. i .. '\") end') end\n"
-               "local source = table.concat (body, '\\n')\n"
-               "for r = 1, 10 do local room = world:create ('room' .. r, 'комната')\n"
-               "  for i = 1, 1000 do local o = room:create ('thing' .. r .. '_' .. i, 'вещь')\n"
-               "    o.ide_data = {look = source} end end");
+    // The builder hands Lua Windows-1251 text, so the saved project is in it too.
+    b().RunLua(toCp1251(QStringLiteral(
+        "local body = {} for i = 1, 20 do table.insert (body, 'if event.verb == \"look\" then print (\"line ' "
+        ".. i .. '\") end') end\n"
+        "local source = table.concat (body, '\\n')\n"
+        "for r = 1, 10 do local room = world:create ('room' .. r, 'комната')\n"
+        "  for i = 1, 1000 do local o = room:create ('thing' .. r .. '_' .. i, 'вещь')\n"
+        "    o.ide_data = {look = source} end end")));
     b().items->RefreshWorld("player");
 }
 

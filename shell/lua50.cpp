@@ -34,6 +34,19 @@ bool isNameChar(char c)
     return isNameStart(c) || isDigit(c);
 }
 
+// The bytes at which the rewriter has to look: each may start a number, a
+// comment, a string or a "\r". Every other byte is copied as it is.
+struct TokenStarts {
+    bool at[256] = {};
+    constexpr TokenStarts()
+    {
+        for (const char c : "0123456789-[\"'.\r")
+            at[static_cast<unsigned char>(c)] = true;
+        at[0] = false;
+    }
+};
+constexpr TokenStarts tokenStarts;
+
 // Where the "]]" that closes a 5.0 long bracket opened before `from` starts:
 // "[[" inside raises the nesting count, "]]" lowers it or closes at zero, a
 // lone bracket is text. npos when it never closes. `nested` tells whether
@@ -43,19 +56,28 @@ size_t nestingClose(std::string_view s, size_t from, bool &nested)
     const size_t n = s.size();
     int depth = 0;
     nested = false;
-    for (size_t i = from; i < n; ++i) {
+    // The next '[' and the next ']' at or after i, found with memchr: the
+    // bodies of long strings are most of a project's bytes.
+    const auto next = [&s, n](char bracket, size_t i) {
+        const void *found = i < n ? std::memchr(s.data() + i, bracket, n - i) : nullptr;
+        return found ? size_t(static_cast<const char *>(found) - s.data()) : n;
+    };
+    size_t open = next('[', from), close = next(']', from);
+    for (size_t i = std::min(open, close); i < n; i = std::min(open, close)) {
         const char c = s[i];
-        if (c != '[' && c != ']')
-            continue;
-        if (i + 1 == n || s[i + 1] != c)
-            continue; // a lone bracket
-        if (c == '[') {
-            ++depth;
-            nested = true;
-        } else if (depth-- == 0) {
-            return i;
+        if (i + 1 < n && s[i + 1] == c) { // a double bracket
+            if (c == '[') {
+                ++depth;
+                nested = true;
+            } else if (depth-- == 0) {
+                return i;
+            }
+            ++i; // both brackets consumed
         }
-        ++i; // both brackets consumed
+        if (open <= i)
+            open = next('[', i + 1);
+        if (close <= i)
+            close = next(']', i + 1);
     }
     return std::string_view::npos;
 }
@@ -114,7 +136,7 @@ public:
             copied_ = i;
         }
         while (i < n_)
-            i = token(i);
+            i = token(skipPlain(i));
         copyTo(n_);
         return std::move(out_);
     }
@@ -136,16 +158,27 @@ private:
         copied_ = at + replaced;
     }
 
-    // Reads the token or blank at `i`; returns where the next one starts.
+    // From `i`, past the bytes that need no look: names, blanks, operators.
+    // A digit that goes on a name is a name's too.
+    size_t skipPlain(size_t i) const
+    {
+        for (;;) {
+            while (i < n_ && !tokenStarts.at[static_cast<unsigned char>(src_[i])])
+                ++i;
+            if (i == n_ || !isDigit(src_[i]) || i == 0 || !isNameChar(src_[i - 1]))
+                return i;
+            while (i < n_ && isNameChar(src_[i]))
+                ++i;
+        }
+    }
+
+    // Reads the token at `i`, one that skipPlain stopped at; returns where
+    // the next one starts.
     size_t token(size_t i)
     {
-        const char c = src_[i];
-        if (isNameStart(c)) {
-            do
-                ++i;
-            while (i < n_ && isNameChar(src_[i]));
+        if (i == n_)
             return i;
-        }
+        const char c = src_[i];
         if (isDigit(c))
             return number(i);
         switch (c) {

@@ -242,20 +242,45 @@ bool readFile(const std::string &path, std::string *bytes, std::string *error)
     return true;
 }
 
+namespace
+{
+
+// Where the first '\r' or '\n' at or after `i` is, the size of the text when
+// none: eight bytes are looked at a time, lines of text being long.
+size_t nextLineBreak(const std::string &text, size_t i)
+{
+    constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto holds = [](uint64_t word, char byte) {
+        const uint64_t x = word ^ (ones * static_cast<unsigned char>(byte));
+        return ((x - ones) & ~x & highs) != 0; // some byte of x is zero
+    };
+    for (uint64_t word; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (holds(word, '\r') || holds(word, '\n'))
+            break;
+    }
+    while (i < text.size() && text[i] != '\r' && text[i] != '\n')
+        ++i;
+    return i;
+}
+
+} // namespace
+
 std::string withCrLfLines(const std::string &text)
 {
     std::string joined;
     joined.reserve(text.size() + text.size() / 16);
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
+    size_t copied = 0; // the text before it is in joined
+    for (size_t i = nextLineBreak(text, 0); i < text.size(); i = nextLineBreak(text, i + 1)) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i; // a CR LF already: copied with the run it ends
             continue;
-        joined.append(text, start, i - start).append("\r\n");
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+        }
+        joined.append(text, copied, i - copied).append("\r\n");
+        copied = i + 1;
     }
-    if (start < text.size())
-        joined.append(text, start, std::string::npos).append("\r\n");
+    joined.append(text, copied, std::string::npos);
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+        joined.append("\r\n");
     return joined;
 }

@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -86,6 +88,13 @@ bool isUtf8WithNonAscii(QByteArrayView bytes)
     bool nonAscii = false;
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
+        if (uint64_t word; i + 8 <= n) { // eight ASCII bytes at a time
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const auto lead = static_cast<unsigned char>(bytes[i]);
         if (lead < 0x80) {
             ++i;

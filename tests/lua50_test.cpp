@@ -135,6 +135,8 @@ TEST(RewriteLua50, ChangesOnlyWhatItMust)
         {"#!/bin/lua\nx = 1", "\nx = 1"},
         {"for i=1,2do end x = 3.5..'y'", "for i=1,2 do end x = 3.5 ..'y'"},
         {"x2do = 1e5 y = 0.5", "x2do = 1e5 y = 0.5"},
+        {"t10_2e.x3 = 4.5..'y' _1do = 2do", "t10_2e.x3 = 4.5 ..'y' _1do = 2 do"},
+        {"r = [[ ] [ ]x] [=[ ]]", "r = [[ ] [ ]x] [=[ ]]"},
         {"r = [=[a [[b]]]=] s = [==[]=]]==]", "r = [=[a [[b]]]=] s = [==[]=]]==]"},
         {"r = 'a\rb\\\rc'", "r = 'a\\rb\\rc'"},
         {"-- a\rb\r\n", "-- a b\r\n"},

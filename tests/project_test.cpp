@@ -140,8 +140,19 @@ TEST(ProjectText, PasteReplacesEverythingBeforeTheFirstColon)
 
 TEST(ProjectText, LinesAreRejoinedWithCrLf)
 {
-    EXPECT_EQ(withCrLfLines("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd\r\n");
-    EXPECT_EQ(withCrLfLines(""), "");
+    // Texts longer than a word put breaks at and across eight-byte bounds.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\nb\r\nc\rd", "a\r\nb\r\nc\r\nd\r\n"},
+        {"", ""},
+        {"x\r\n", "x\r\n"},
+        {"0123456\r\n89abcdef\n", "0123456\r\n89abcdef\r\n"},
+        {"01234567\n\n\r\r\n", "01234567\r\n\r\n\r\n\r\n"},
+        {"0123456789abcdef\r", "0123456789abcdef\r\n"},
+        {"no break in these twenty-nine", "no break in these twenty-nine\r\n"},
+        {"abcdefgh\rijklmnop\nq", "abcdefgh\r\nijklmnop\r\nq\r\n"},
+    };
+    for (const auto &[text, joined] : cases)
+        EXPECT_EQ(withCrLfLines(text), joined) << text;
 }
 
 TEST(ProjectText, LuaIdentifiers)

@@ -36,6 +36,12 @@ TEST(Cp1251, Utf8FilesAreRecognised)
         {QByteArray("\xf4\x90\x80\x80"), false}, // beyond U+10FFFF
         {QByteArray("ok \xd1"), false},          // cut short at the end
         {QByteArray("\x80"), false},             // a continuation byte first
+        // Past whole words of ASCII, at and across their bounds:
+        {QByteArray("ascii 8!") + QStringLiteral("ы").toUtf8(), true},
+        {QByteArray("ascii 7") + QStringLiteral("ы").toUtf8() + "ascii 16 bytes..", true},
+        {QByteArray("sixteen ascii by") + "\xd1", false},
+        {QByteArray("seven 7") + "\xc0\xaf" + "ascii after it", false},
+        {QByteArray("ascii, more than eight bytes of it"), false},
     };
     for (const auto &[bytes, utf8] : cases)
         EXPECT_EQ(isUtf8WithNonAscii(bytes), utf8) << bytes.toHex().toStdString();
