@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -15,12 +16,34 @@
 namespace
 {
 
-// One text to compile: its pieces joined, and what compiling it gave.
+// A piece of a text: the bytes of a Lua string of the list that load_all
+// holds on its stack (Lua never moves or changes them, so a compiling thread
+// may read them), or the text of a number, as tostring writes it.
+struct Piece {
+    std::string_view string;
+    std::string number;
+
+    std::string_view bytes() const { return string.data() ? string : std::string_view(number); }
+};
+
+// One text to compile, and what compiling it gave.
 struct Text {
-    std::string source, name;
-    std::string compiled; // the function as lua_dump writes it
+    std::vector<Piece> pieces;
+    std::string source, name; // the pieces joined, and its chunk name
+    std::string compiled;     // the function as lua_dump writes it
     std::string error;
     std::atomic<bool> done{false};
+
+    void join()
+    {
+        size_t size = 0;
+        for (const Piece &piece : pieces)
+            size += piece.bytes().size();
+        source.reserve(size);
+        for (const Piece &piece : pieces)
+            source.append(piece.bytes());
+        name = shownChunkName(source.c_str());
+    }
 };
 
 int appendBytes(lua_State *, const void *bytes, size_t size, void *out)
@@ -83,6 +106,7 @@ private:
         if (i >= texts_.size())
             return false;
         Text &text = texts_[i];
+        text.join();
         if (W) {
             if (loadRewritten(W, text.source, text.name.c_str()) == 0)
                 lua_dump(W, appendBytes, &text.compiled);
@@ -111,6 +135,21 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// Keeps the collector to its smallest steps while it lives: what is loaded
+// meanwhile is all kept, so full steps would walk the world for no garbage.
+class SmallCollectorSteps
+{
+public:
+    explicit SmallCollectorSteps(lua_State *L) : L_(L), stepmul_(lua_gc(L, LUA_GCSETSTEPMUL, 1)) {}
+    ~SmallCollectorSteps() { lua_gc(L_, LUA_GCSETSTEPMUL, stepmul_); }
+    SmallCollectorSteps(const SmallCollectorSteps &) = delete;
+    SmallCollectorSteps &operator=(const SmallCollectorSteps &) = delete;
+
+private:
+    lua_State *L_;
+    int stepmul_;
+};
+
 // Raises unless every entry of the list is a table of strings (or numbers).
 void checkList(lua_State *L)
 {
@@ -131,21 +170,33 @@ void checkList(lua_State *L)
     }
 }
 
+// The string or number on top of the stack; a number is written here, so
+// that no new Lua string is made (it could be collected before its use).
+Piece piece(lua_State *L)
+{
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char *bytes = lua_tolstring(L, -1, &length);
+        return {std::string_view(bytes, length), {}};
+    }
+    char number[LUAI_MAXNUMBER2STR];
+    lua_number2str(number, lua_tonumber(L, -1));
+    return {{}, number};
+}
+
 std::vector<Text> readList(lua_State *L)
 {
     std::vector<Text> texts(lua_objlen(L, 1));
     for (size_t i = 0; i < texts.size(); ++i) {
         lua_rawgeti(L, 1, int(i + 1)); // entry
         const int pieces = int(lua_objlen(L, -1));
+        texts[i].pieces.reserve(size_t(pieces));
         for (int j = 1; j <= pieces; ++j) {
             lua_rawgeti(L, -1, j); // entry, piece
-            size_t length = 0;
-            const char *piece = lua_tolstring(L, -1, &length);
-            texts[i].source.append(piece, length);
+            texts[i].pieces.push_back(piece(L));
             lua_pop(L, 1); // entry
         }
         lua_pop(L, 1); //
-        texts[i].name = shownChunkName(texts[i].source.c_str());
     }
     return texts;
 }
@@ -165,6 +216,7 @@ int loadAll(lua_State *L)
     lua_createtable(L, int(texts.size()), 0); // results
     std::vector<bool> loaded(texts.size());
     {
+        const SmallCollectorSteps smallSteps(L);
         Compilers compilers(texts);
         for (size_t i = 0; i < texts.size(); ++i) {
             compilers.waitFor(i);

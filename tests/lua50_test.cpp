@@ -497,6 +497,12 @@ TEST_F(Lua50Test, LoadAllCompilesEachTextAs50AsLoadstringWould)
               "500 0 [string \"x = 10 +\"]:1: unexpected symbol near '<eof>'");
     EXPECT_EQ(run("r = debug.getinfo (load_all ({{'x = 1\\n', 'return x'}}) [1], 'S').source"), "x = 1\n");
     EXPECT_EQ(run("r = table.getn (load_all ({}))"), "0");
+    // The collector keeps its own step setting.
+    EXPECT_EQ(run("collectgarbage ('setstepmul', 300); load_all ({{'x = 1'}, {'y = 2'}})\n"
+                  "r = collectgarbage ('setstepmul', 200)"),
+              "300");
+    // A number piece reads as tostring writes it.
+    EXPECT_EQ(run("r = load_all ({{'return \"', 1 / 3, '\"'}}) [1] ()"), "0.33333333333333");
 
     const std::pair<const char *, const char *> refused[] = {
         {"'x'", "bad argument #1 to '?' (table expected, got string)"},

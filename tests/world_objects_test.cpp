@@ -308,3 +308,16 @@ TEST_F(WorldFixture, AllObjectsComeSortedByUidAndTwinsInTheOrderFound)
                 "r = table.concat (uids, ',')");
     EXPECT_EQ(text("r"), "a,a*,b,player,world");
 }
+
+TEST_F(WorldFixture, NamedObjectsAreThoseTheirGlobalHoldsSortedByUid)
+{
+    // "far" is held under another name only, "lost" by no global, and b by
+    // a second name too; "my room" is not a Lua name but is still named.
+    host.RunLua("c = world:create ('c', ''); b = world:create ('b', '')\n"
+                "other = world:create ('far', ''); far = nil; world:create ('lost', ''); lost = nil\n"
+                "_G ['my room'] = world:create ('my room', '')\n"
+                "x = b");
+    host.RunLua("local uids = {} for _, o in ipairs (named_objects ()) do table.insert (uids, o.uid) end\n"
+                "r = table.concat (uids, ',')");
+    EXPECT_EQ(text("r"), "b,c,my room,player,world");
+}

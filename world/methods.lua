@@ -3,15 +3,17 @@
 -- compiled game does not carry it.
 
 -- The text the method editor runs for one property of the object uid, as
--- its first line, the source and its last line.
+-- pieces: its first line, the source and its last line. The first line is
+-- left in pieces too, so that building thousands of methods makes no new
+-- strings in Lua (load_all joins them).
 local function method_pieces (uid, key, source)
   if key == "constructor" then
-    return {"function " .. uid .. ":constructor ()\n", source, "\nend"}
+    return {"function ", uid, ":constructor ()\n", source, "\nend"}
   end
   if key == "hooks" then
-    return {uid .. ".hooks = nil; " .. uid .. ":add (function (event)\n", source, "\nend)"}
+    return {uid, ".hooks = nil; ", uid, ":add (function (event)\n", source, "\nend)"}
   end
-  return {"function " .. uid .. ":" .. key .. "(event)\n", source, "\nend"}
+  return {"function ", uid, ":", key, "(event)\n", source, "\nend"}
 end
 
 function method_text (uid, key, source)
@@ -20,13 +22,16 @@ end
 
 -- The keys of o.ide_data that hold a source, in order.
 function source_keys (o)
-  local keys = {}
+  local keys, count = {}, 0
   if type (o.ide_data) ~= "table" then return keys end
   for key, source in pairs (o.ide_data) do
     local kind = type (source)
-    if type (key) == "string" and (kind == "string" or kind == "number") then table.insert (keys, key) end
+    if type (key) == "string" and (kind == "string" or kind == "number") then
+      count = count + 1
+      keys [count] = key
+    end
   end
-  table.sort (keys)
+  if count > 1 then table.sort (keys) end
   return keys
 end
 
@@ -35,14 +40,14 @@ end
 -- defined in order. A source that fails is reported with error_print; the
 -- others are still built.
 function build_methods (objects)
-  local owners, keys, texts = {}, {}, {}
+  local owners, keys, texts, count = {}, {}, {}, 0
   for i = 1, table.getn (objects) do
     local o = objects [i]
     local own = source_keys (o)
     for j = 1, table.getn (own) do
-      table.insert (owners, o)
-      table.insert (keys, own [j])
-      table.insert (texts, method_pieces (o.uid, own [j], o.ide_data [own [j]]))
+      count = count + 1
+      owners [count], keys [count] = o, own [j]
+      texts [count] = method_pieces (o.uid, own [j], o.ide_data [own [j]])
     end
   end
   local chunks = load_all (texts)

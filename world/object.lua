@@ -260,53 +260,83 @@ end
 -- Every object that a global holds or that can be reached from one, found
 -- without recursion so that a deep world cannot overflow the stack.
 local function reachable_objects ()
-  local found, list, stack = {}, {}, {}
+  local found, list, count, stack, top = {}, {}, 0, {}, 0
   local function push (o)
-    if is_object (o) and not found [o] then
+    if not found [o] and is_object (o) then
       found [o] = true
-      table.insert (list, o)
-      table.insert (stack, o)
+      count = count + 1
+      list [count] = o
+      top = top + 1
+      stack [top] = o
     end
   end
   for _, v in pairs (_G) do push (v) end
-  while table.getn (stack) > 0 do
-    local o = table.remove (stack)
+  while top > 0 do
+    local o = stack [top]
+    stack [top] = nil
+    top = top - 1
     push (o.parent)
-    if type (o.items) == "table" then
-      for i = 1, table.getn (o.items) do push (o.items [i]) end
+    local items, parents = o.items, o.parents
+    if type (items) == "table" then
+      for i = 1, table.getn (items) do push (items [i]) end
     end
-    if type (o.parents) == "table" then
-      for holder in pairs (o.parents) do push (holder) end
+    if type (parents) == "table" then
+      for holder in pairs (parents) do push (holder) end
     end
   end
   return list
 end
 
--- The same, sorted by uid so that repairs happen in a fixed order. The uid
--- texts themselves are sorted, which table.sort compares without calling
--- back into Lua; objects sharing a uid keep the order they were found in.
-function all_objects ()
-  local list = reachable_objects ()
-  local uids, first, more = {}, {}, {}
+-- The objects of list in the order of their uid texts; objects sharing a
+-- uid keep their order in list. The uid texts themselves are sorted, which
+-- table.sort compares without calling back into Lua.
+local function sorted_by_uid (list)
+  local uids, count, first, more = {}, 0, {}, {}
   for i = 1, table.getn (list) do
     local o = list [i]
     local uid = tostring (o.uid)
     if first [uid] == nil then
       first [uid] = o
-      table.insert (uids, uid)
+      count = count + 1
+      uids [count] = uid
     else
       more [uid] = more [uid] or {}
       table.insert (more [uid], o)
     end
   end
   table.sort (uids)
-  local sorted = {}
-  for i = 1, table.getn (uids) do
-    table.insert (sorted, first [uids [i]])
-    local rest = more [uids [i]] or {}
-    for j = 1, table.getn (rest) do table.insert (sorted, rest [j]) end
+  local sorted, placed = {}, 0
+  for i = 1, count do
+    placed = placed + 1
+    sorted [placed] = first [uids [i]]
+    local rest = more [uids [i]]
+    if rest then
+      for j = 1, table.getn (rest) do
+        placed = placed + 1
+        sorted [placed] = rest [j]
+      end
+    end
   end
   return sorted
+end
+
+-- Every reachable object, sorted by uid so that repairs happen in a fixed
+-- order.
+function all_objects ()
+  return sorted_by_uid (reachable_objects ())
+end
+
+-- Every object that the global named by its uid holds, sorted by uid: the
+-- objects that a generated text can name.
+function named_objects ()
+  local list, count = {}, 0
+  for key, v in pairs (_G) do
+    if is_object (v) and v.uid == key then
+      count = count + 1
+      list [count] = v
+    end
+  end
+  return sorted_by_uid (list)
 end
 
 -- True when check would find nothing to repair: no cycle of owners, every
