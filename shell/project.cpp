@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -115,7 +116,9 @@ bool isLuaIdentifier(const std::string &text)
     for (const char c : text)
         if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
-    for (const char *word : LuaReservedWords)
+    if (text.size() > 8) // no reserved word is longer
+        return true;
+    for (const std::string_view word : LuaReservedWords)
         if (text == word)
             return false;
     return true;

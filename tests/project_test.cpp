@@ -157,9 +157,9 @@ TEST(ProjectText, LinesAreRejoinedWithCrLf)
 
 TEST(ProjectText, LuaIdentifiers)
 {
-    for (const char *good : {"room", "_table", "newobject0", "A_1"})
+    for (const char *good : {"room", "_table", "newobject0", "A_1", "functions", "en"})
         EXPECT_TRUE(isLuaIdentifier(good)) << good;
-    for (const char *bad : {"", "1room", "my room", "end", "a.b", "a-b", "\xF1\xF2\xEE\xEB"})
+    for (const char *bad : {"", "1room", "my room", "end", "function", "or", "a.b", "a-b", "\xF1\xF2\xEE\xEB"})
         EXPECT_FALSE(isLuaIdentifier(bad)) << bad;
 }
 
