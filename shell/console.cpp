@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,6 +77,8 @@ TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent
     Input->installEventFilter(this);
     Input->lineEdit()->installEventFilter(this);
     end_ = QTextCursor(Output->document());
+    format_ = end_.charFormat();
+    Output->moveCursor(QTextCursor::End);
     b.host.setChunkHooks([this] { beginBatch(); }, [this] { endBatch(); });
 }
 
@@ -85,22 +88,33 @@ void TConsoleWin::ConsoleWrite(const std::string &text, int kind)
     ConsoleStyle style;
     if (!consoleStyle(kind, &style))
         return;
-    QTextCharFormat format = end_.charFormat();
+    QTextCharFormat format = format_;
     format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
     format.setForeground(QColor(style.red, style.green, style.blue));
+    // One edit: the view lays the new line out once, not once per step.
+    end_.beginEditBlock();
     if (empty_)
         end_.setBlockCharFormat(format);
     else
         end_.insertBlock(QTextBlockFormat(), format);
     empty_ = false;
     end_.insertText(fromCp1251(text), format);
+    end_.endEditBlock();
+    format_ = format;
     if (!batching_)
         OutputChange();
 }
 
 void TConsoleWin::OutputChange()
 {
-    Output->setTextCursor(end_); // which also scrolls the caret into view
+    // The view's caret stays at the end by itself as lines are appended (it
+    // is cheaper to leave it there than to set it anew); a caret the user has
+    // moved, or a selection, is put back to the end first.
+    const QTextCursor caret = Output->textCursor();
+    if (caret.position() != end_.position() || caret.hasSelection())
+        Output->setTextCursor(end_); // which also scrolls it into view
+    else                             // the caret is on the last line: showing the end shows it
+        Output->verticalScrollBar()->setValue(Output->verticalScrollBar()->maximum());
 }
 
 // Output written while a chunk runs is laid out once, when it ends: a chatty

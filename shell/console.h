@@ -37,6 +37,7 @@ private:
 
     Builder &b;
     QTextCursor end_;
+    QTextCharFormat format_; // the format at the end, where only end_ writes
     bool empty_ = true;
     bool batching_ = false;
     bool shown_ = false;

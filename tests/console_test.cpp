@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 namespace {
@@ -117,6 +119,34 @@ TEST_F(ConsoleTest, EachKindHasItsStyleAndOtherKindsAppendNothing)
                      {QStringLiteral("two"), Error}, {QStringLiteral("lines"), Error}}));
     const QTextCursor caret = console().Output->textCursor();
     EXPECT_EQ(caret.position(), console().Output->document()->characterCount() - 1);
+}
+
+TEST_F(ConsoleTest, AWriteTakesTheCaretBackToTheEndFromWhereverTheUserPutIt)
+{
+    console().ConsoleWrite("first", Print);
+    QPlainTextEdit *output = console().Output;
+    for (const QTextCursor::MoveMode mode : {QTextCursor::MoveAnchor, QTextCursor::KeepAnchor}) {
+        output->moveCursor(QTextCursor::Start, mode);
+        console().ConsoleWrite("next", Print);
+        EXPECT_EQ(output->textCursor().position(), output->document()->characterCount() - 1) << mode;
+        EXPECT_FALSE(output->textCursor().hasSelection()) << mode;
+    }
+}
+
+TEST_F(ConsoleTest, TheNewestLineIsInViewAfterEachWriteAndAfterAScrollUp)
+{
+    QPlainTextEdit *output = console().Output;
+    const auto lastLineShown = [output] {
+        const QRect line = output->cursorRect(QTextCursor(output->document()->lastBlock()));
+        return line.top() >= 0 && line.bottom() <= output->viewport()->height();
+    };
+    for (int i = 0; i < 300; ++i)
+        console().ConsoleWrite("line " + std::to_string(i), Print);
+    ASSERT_GT(output->verticalScrollBar()->maximum(), 0); // more lines than the view holds
+    EXPECT_TRUE(lastLineShown());
+    output->verticalScrollBar()->setValue(0);
+    console().ConsoleWrite("one more", Error);
+    EXPECT_TRUE(lastLineShown());
 }
 
 TEST_F(ConsoleTest, OutputOfAChunkAppearsWhenItEnds)
