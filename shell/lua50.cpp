@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace
@@ -121,15 +122,13 @@ public:
     // A portable rewrite drops the long comments that would need a level
     // bracket, keeping their line breaks: "--[=[" opens a short comment in
     // 5.0, so such a comment would not read back through this layer.
-    Rewriter(std::string_view source, bool portable) : src_(source), n_(source.size()), portable_(portable)
-    {
-        out_.reserve(n_ + n_ / 32 + 16);
-    }
+    Rewriter(std::string_view source, bool portable) : src_(source), n_(source.size()), portable_(portable) {}
 
-    std::string run()
+    // The rewritten text; none when the source reads the same as it stands.
+    std::optional<std::string> run()
     {
         if (n_ > 0 && src_[0] == LUA_SIGNATURE[0])
-            return std::string(src_); // a precompiled chunk
+            return std::nullopt; // a precompiled chunk
         size_t i = 0;
         if (n_ > 0 && src_[0] == '#') { // 5.0 skips the first line, keeping its line feed
             i = std::min(src_.find('\n'), n_);
@@ -137,6 +136,8 @@ public:
         }
         while (i < n_)
             i = token(skipPlain(i));
+        if (copied_ == 0)
+            return std::nullopt; // nothing to change
         copyTo(n_);
         return std::move(out_);
     }
@@ -146,6 +147,8 @@ private:
 
     void copyTo(size_t end)
     {
+        if (out_.empty())
+            out_.reserve(n_ + n_ / 32 + 16);
         out_.append(src_.data() + copied_, end - copied_);
         copied_ = end;
     }
@@ -338,7 +341,8 @@ private:
 
 int loadRewritten(lua_State *L, std::string_view text, const char *name)
 {
-    const std::string source = rewriteLua50(text);
+    const std::optional<std::string> rewritten = Rewriter(text, false).run();
+    const std::string_view source = rewritten ? std::string_view(*rewritten) : text;
     return luaL_loadbuffer(L, source.data(), source.size(), name); // chunk or message
 }
 
@@ -622,12 +626,12 @@ std::string shownChunkName(const char *text)
 
 std::string rewriteLua50(std::string_view source)
 {
-    return Rewriter(source, false).run();
+    return Rewriter(source, false).run().value_or(std::string(source));
 }
 
 std::string portableLua51(std::string_view source)
 {
-    return Rewriter(source, true).run();
+    return Rewriter(source, true).run().value_or(std::string(source));
 }
 
 // portable_lua51 (text): portableLua51 for the world scripts (compile.lua).
