@@ -76,8 +76,8 @@ void ConsoleLines(benchmark::State &state)
     }
 }
 
-BENCHMARK(RefreshWorld)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(CheckAndBareWalk)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RefreshWorld)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(CheckAndBareWalk)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(ConsoleLines)->Arg(0)->Arg(99000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 // Fonts and glyph caches are filled once before anything is timed.
@@ -96,8 +96,10 @@ int main(int argc, char **argv)
 {
     return runBuilderBenchmarks(
         argc, argv,
-        {{"refresh-world", "RefreshWorld/10000/iterations:3", "CheckAndBareWalk/10000/iterations:3", 10},
-         {"refresh-growth", "RefreshWorld/100000/iterations:3", "RefreshWorld/10000/iterations:3", 12},
+        {{"refresh-world", "RefreshWorld/10000/iterations:3/repeats:3", "CheckAndBareWalk/10000/iterations:3/repeats:3",
+          10},
+         {"refresh-growth", "RefreshWorld/100000/iterations:3/repeats:3", "RefreshWorld/10000/iterations:3/repeats:3",
+          12},
          {"console-growth", "ConsoleLines/99000/iterations:3/repeats:3", "ConsoleLines/0/iterations:3/repeats:3", 1.3}},
         warmUpConsole);
 }
