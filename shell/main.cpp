@@ -71,19 +71,20 @@ std::unique_ptr<TMainWin> TMainWin::create()
 void TMainWin::createToolWindows()
 {
     b.console = new TConsoleWin(b, this);
+    // What startup.lua prints at the console's first showing belongs in it.
+    b.host.setConsoleWrite([this](const std::string &text, int kind) { b.ConsoleWrite(text, kind); });
     b.console->FormShow();
     b.errors = new TErrorsWin(b, this);
     b.errors->FormShow();
     b.properties = new TPropertiesWin(b, this);
     b.properties->FormShow();
     b.items = new TItemsWin(b, this);
+    b.host.setUpdateItems([this] { b.items->RefreshWorld("player"); });
     b.items->FormShow();
     b.vocabulary = new TVocabularyWin(b, this);
     b.vocabulary->FormShow();
     b.about = new TAboutWin(this);
     b.help = new THelpWin(b, this);
-    b.host.setConsoleWrite([this](const std::string &text, int kind) { b.ConsoleWrite(text, kind); });
-    b.host.setUpdateItems([this] { b.items->RefreshWorld("player"); });
 }
 
 void TMainWin::createMenu()

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -45,6 +47,27 @@ TEST_F(ConsoleTest, TheFirstShowingRunsStartupOnce)
     EXPECT_TRUE(console().isVisible());
     EXPECT_TRUE(mainWin().viewAction(0)->isChecked());
     EXPECT_EQ(consoleLinesSinceMark(), Lines{});
+}
+
+// startup.lua's own output and errors, at the console's first showing.
+class ChattyStartupTest : public ConsoleTest
+{
+protected:
+    void prepareFolder(const QString &folder) override
+    {
+        QFile startup(QDir(folder).filePath(QStringLiteral("startup.lua")));
+        ASSERT_TRUE(startup.open(QIODevice::Append));
+        startup.write("\nprint ('started') error_print ('warned')\n");
+    }
+};
+
+TEST_F(ChattyStartupTest, WhatStartupPrintsIsInTheConsole)
+{
+    const Lines lines = consoleLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (ConsoleLine{QStringLiteral("dofile 'startup.lua'"), Command}));
+    EXPECT_EQ(lines[1], (ConsoleLine{QStringLiteral("started\t"), Print}));
+    EXPECT_EQ(lines[2], (ConsoleLine{QStringLiteral("warned"), Error}));
 }
 
 TEST_F(ConsoleTest, EnterRunsTheLineAndEchoesItInBoldBlack)
