@@ -624,14 +624,25 @@ std::string shownChunkName(const char *text)
     return std::string(text, text[line] == '\0' ? line : line + 1);
 }
 
+namespace
+{
+
+std::string rewrittenText(std::string_view source, bool portable)
+{
+    std::optional<std::string> rewritten = Rewriter(source, portable).run();
+    return rewritten ? std::move(*rewritten) : std::string(source);
+}
+
+} // namespace
+
 std::string rewriteLua50(std::string_view source)
 {
-    return Rewriter(source, false).run().value_or(std::string(source));
+    return rewrittenText(source, false);
 }
 
 std::string portableLua51(std::string_view source)
 {
-    return Rewriter(source, true).run().value_or(std::string(source));
+    return rewrittenText(source, true);
 }
 
 // portable_lua51 (text): portableLua51 for the world scripts (compile.lua).

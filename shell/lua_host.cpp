@@ -151,8 +151,7 @@ struct LuaHost::Run {
 void LuaHost::RunLua(const std::string &text)
 {
     Run run(*this);
-    const std::string source = rewriteLua50(text);
-    int status = luaL_loadbuffer(L, source.data(), source.size(), shownChunkName(text.c_str()).c_str());
+    int status = loadRewritten(L, text, shownChunkName(text.c_str()).c_str());
     if (status == 0)
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status != 0)

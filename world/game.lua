@@ -62,9 +62,7 @@ end
 -- save (file) writes ownership, references, names and data of world and of
 -- every object it owns as calls of the restore_* functions below.
 function save (file)
-  local objects = owned_tree (world)
-  local in_game = {}
-  for i = 1, table.getn (objects) do in_game [objects [i]] = true end
+  local objects, in_game = owned_tree (world)
   local w = new_writer (function (o) return in_game [o] end)
   table.insert (w.lines, "restore_begin ()")
   for i = 2, table.getn (objects) do
