@@ -3,6 +3,7 @@
 #include "objects/items_tree.h"
 
 #include "properties/properties.h"
+#include "properties/property_text.h"
 #include "shell/main.h"
 #include "shell/project.h"
 #include "shell/text.h"
@@ -200,9 +201,9 @@ void TItemsWin::dropNode(QTreeWidgetItem *target)
 void TItemsWin::dropProperty(QTreeWidgetItem *target)
 {
     const std::string s = selectedCaption(), t = nodeCaption(target);
-    const std::string key = propertyKey(b.properties->selectedPropertyCaption());
+    const std::string key = captionToKey(b.properties->selectedPropertyCaption());
     b.markModified();
-    if (key == toCp1251(QStringLiteral("Данные"))) {
+    if (key == DataCaption) {
         b.RunLua(t + ".data = clone (" + s + ".data)");
         return;
     }

@@ -3,6 +3,7 @@
 #include "errors/errors.h"
 #include "objects/object_walk.h"
 #include "properties/properties.h"
+#include "properties/property_text.h"
 #include "shell/menu_item.h"
 #include "shell/text.h"
 
@@ -250,7 +251,7 @@ void TItemsWin::setSearchTextSilently(const std::string &id)
 void TItemsWin::showObject(const std::string &id)
 {
     b.properties->ShowObject(id);
-    b.properties->ShowProperty(id, toCp1251(QStringLiteral("Данные")));
+    b.properties->ShowProperty(id, DataCaption);
 }
 
 void TItemsWin::ItemsChange(QTreeWidgetItem *current)

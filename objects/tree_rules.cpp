@@ -35,13 +35,3 @@ std::string firstFreeName(LuaHost &host, const std::string &base)
     }
     return base + "1000";
 }
-
-std::string propertyKey(const std::string &caption)
-{
-    // The captions are CP1251: "Конструктор" and "Отлавливатель".
-    if (caption == "\xCA\xEE\xED\xF1\xF2\xF0\xF3\xEA\xF2\xEE\xF0")
-        return "constructor";
-    if (caption == "\xCE\xF2\xEB\xE0\xE2\xEB\xE8\xE2\xE0\xF2\xE5\xEB\xFC")
-        return "hooks";
-    return caption;
-}

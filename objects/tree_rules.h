@@ -32,6 +32,3 @@ DropMode dropModeFromKeys(bool ctrl, bool alt);
 
 // base + the smallest number 0..999 naming no global; 1000 when all are taken.
 std::string firstFreeName(LuaHost &host, const std::string &base);
-
-// The property key of a property-list caption.
-std::string propertyKey(const std::string &caption);

@@ -46,13 +46,13 @@ void appendValueSuffix(std::string &text, lua_State *L, int index)
     }
 }
 
-// The walk over a table and the tables inside it. Nodes are written from
-// `used` on into the slots already in `nodes` (a previous tree's, caption
-// buffers included) before new ones are added, so a rebuild allocates little.
+// The walk over a table and the tables inside it. Nodes are written into the
+// slots already in `nodes` (a previous tree's, caption buffers included)
+// before new ones are added, so a rebuild allocates little.
 class TreeWalk
 {
 public:
-    TreeWalk(lua_State *L, std::vector<DataNode> &nodes, size_t used) : L(L), nodes_(nodes), used_(used) {}
+    TreeWalk(lua_State *L, std::vector<DataNode> &nodes) : L(L), nodes_(nodes) {}
 
     // The table on top of the stack; the stack is left as found.
     void walkTop()
@@ -124,7 +124,7 @@ private:
 
     lua_State *L;
     std::vector<DataNode> &nodes_;
-    size_t used_;
+    size_t used_ = 0;
     int uidKey_ = 0;
     std::vector<int> path_; // stack indexes of the tables from the top down
 };
@@ -157,13 +157,6 @@ std::string DataValueSuffix(lua_State *L, int index)
     return text;
 }
 
-void BuildDataTree(lua_State *L, std::vector<DataNode> &nodes)
-{
-    if (!lua_istable(L, -1))
-        return;
-    TreeWalk(L, nodes, nodes.size()).walkTop();
-}
-
 std::vector<DataNode> readDataTree(lua_State *L, const std::string &id, std::vector<DataNode> storage)
 {
     size_t used = 0;
@@ -172,7 +165,7 @@ std::vector<DataNode> readDataTree(lua_State *L, const std::string &id, std::vec
         lua_pushcfunction(L, objectData);                       // objectData
         lua_pushlstring(L, id.data(), id.size());               // objectData, id
         if (lua_pcall(L, 1, 1, 0) == 0 && lua_istable(L, -1)) { // data (or an error message)
-            TreeWalk walk(L, storage, 0);
+            TreeWalk walk(L, storage);
             walk.walkTop();
             used = walk.used();
         }

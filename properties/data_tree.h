@@ -20,14 +20,10 @@ std::string DataKeyPart(lua_State *L, int index);
 // " = true", " = 2.5", " = 's'"; nothing for a table, a function and the rest.
 std::string DataValueSuffix(lua_State *L, int index);
 
-// BuildDataTree: the entries of the table on top of the stack, nested tables
-// included, appended to `nodes`. A table that is already on the path from the
-// top, or that is a world object, is a table node without children; so is one
-// for which the stack has no more room. The stack is left as found.
-void BuildDataTree(lua_State *L, std::vector<DataNode> &nodes);
-
 // The data tree of the object held by the global `id`: empty when the
-// object or its `data` is not a table. The nodes are written into `storage`
+// object or its `data` is not a table. A table already on the path from the
+// top, or a world object, is a table node without children; so is one for
+// which the stack has no more room. The nodes are written into `storage`
 // (a previous tree's, whose buffers are reused). The stack is left as found.
 std::vector<DataNode> readDataTree(lua_State *L, const std::string &id, std::vector<DataNode> storage = {});
 

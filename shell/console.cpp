@@ -164,13 +164,12 @@ void TConsoleWin::InputKeyDown(int key, Qt::KeyboardModifiers modifiers)
         return;
     const QString line = Input->currentText();
     const std::string text = toCp1251(line);
-    b.markModified();
     if (Parsing->isChecked() || (modifiers & Qt::ControlModifier)) {
+        b.markModified();
         ConsoleWrite(text, Phrase);
         b.RunLua("parse (" + luaLongString(text) + ")");
     } else {
-        ConsoleWrite(text, Command);
-        b.RunLua(text);
+        b.echoAndRun(text);
     }
     Input->insertItem(0, line);
     Input->setCurrentIndex(-1);

@@ -23,17 +23,13 @@
 #include <QScreen>
 #include <QShortcut>
 
-namespace {
-
-const char *const Title = "IF builder 'Talemill'";
-
-} // namespace
+const char *const BuilderTitle = "IF builder 'Talemill'";
 
 TMainWin::TMainWin() : host_(std::make_unique<LuaHost>()), b{*host_}
 {
     b.main = this;
     setObjectName(QStringLiteral("MainWin"));
-    setWindowTitle(QString::fromLatin1(Title));
+    setWindowTitle(QString::fromLatin1(BuilderTitle));
     setDockNestingEnabled(true);
 
     HelpKeeper = new QPlainTextEdit(this);

@@ -14,6 +14,9 @@ class QMenu;
 class QDockWidget;
 class QPlainTextEdit;
 
+// The window's title; a project's path follows it after " - ".
+extern const char *const BuilderTitle;
+
 class TMainWin : public QMainWindow {
     Q_OBJECT
 public:

@@ -26,7 +26,8 @@ const QString ProjectFilter = QStringLiteral("Проект 'Talemill' (*.tlm)");
 
 QString titleFor(const std::string &path)
 {
-    return QStringLiteral("IF builder 'Talemill' - ") + QFile::decodeName(QByteArray::fromStdString(path));
+    return QString::fromLatin1(BuilderTitle) + QStringLiteral(" - ") +
+           QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 } // namespace

@@ -97,11 +97,4 @@ TEST(GeneratedNames, TheFirstFreeNumberNamesNoGlobal)
     EXPECT_EQ(firstFreeName(host, "apple"), "apple1000");
 }
 
-TEST(PropertyKeys, CaptionsTranslateToKeys)
-{
-    EXPECT_EQ(propertyKey("\xCA\xEE\xED\xF1\xF2\xF0\xF3\xEA\xF2\xEE\xF0"), "constructor");
-    EXPECT_EQ(propertyKey("\xCE\xF2\xEB\xE0\xE2\xEB\xE8\xE2\xE0\xF2\xE5\xEB\xFC"), "hooks");
-    EXPECT_EQ(propertyKey("look"), "look");
-}
-
 } // namespace
