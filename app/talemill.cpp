@@ -1,36 +1,14 @@
 // The builder: the main window and its tool windows, started in their order.
 #include "shell/locale.h"
 #include "shell/main.h"
+#include "shell/reporting_application.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
-#include <exception>
+#include <cstdio>
 #include <unistd.h>
-
-namespace {
-
-// An exception that escapes a command is shown in an error box; the program
-// goes on.
-class TApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception &error) {
-            QMessageBox::critical(nullptr, QStringLiteral("Talemill"), QString::fromLocal8Bit(error.what()));
-        }
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
+    ReportingApplication app(argc, argv);
     installRussianTranslation(app);
     // The world scripts are found through the current directory; started
     // elsewhere, the program uses the ones beside it.

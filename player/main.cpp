@@ -3,8 +3,7 @@
 #include "player/player_win.h"
 #include "player/transcript.h"
 #include "shell/locale.h"
-
-#include <QApplication>
+#include "shell/reporting_application.h"
 
 #include <cstring>
 
@@ -12,7 +11,7 @@ int main(int argc, char *argv[])
 {
     if (argc == 4 && std::strcmp(argv[1], "--transcript") == 0)
         return runTranscript(argv[2], argv[3]);
-    PlayerApplication app(argc, argv);
+    ReportingApplication app(argc, argv);
     installRussianTranslation(app);
     TPlayerWin window;
     window.show();

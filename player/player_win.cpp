@@ -1,5 +1,6 @@
 #include "player/player_win.h"
 
+#include "shell/menu_item.h"
 #include "shell/text.h"
 
 #include <QFile>
@@ -8,12 +9,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-#include <exception>
 
 TPlayerWin::TPlayerWin()
 {
@@ -44,21 +42,14 @@ void TPlayerWin::createMenu()
 {
     QMenu *menu = menuBar()->addMenu(QStringLiteral("&Игра"));
     menu->setObjectName(QStringLiteral("GameMenu"));
-    const auto item = [this, menu](QAction *&action, const QString &name, const QString &caption,
-                                   const QKeySequence &keys, void (TPlayerWin::*handler)()) {
-        action = menu->addAction(caption);
-        action->setObjectName(name);
-        action->setShortcut(keys);
-        connect(action, &QAction::triggered, this, handler);
-    };
-    item(OpenGame, QStringLiteral("OpenGame"), QStringLiteral("&Открыть игру…"), QKeySequence::Open,
-         &TPlayerWin::OpenGameClick);
-    item(SaveGame, QStringLiteral("SaveGame"), QStringLiteral("&Сохранить…"), QKeySequence::Save,
-         &TPlayerWin::SaveGameClick);
-    item(LoadGame, QStringLiteral("LoadGame"), QStringLiteral("&Восстановить…"), QKeySequence(Qt::CTRL | Qt::Key_R),
-         &TPlayerWin::LoadGameClick);
+    OpenGame = addMenuItem(menu, "OpenGame", QStringLiteral("&Открыть игру…"), QKeySequence::Open,
+                           [this] { OpenGameClick(); });
+    SaveGame =
+        addMenuItem(menu, "SaveGame", QStringLiteral("&Сохранить…"), QKeySequence::Save, [this] { SaveGameClick(); });
+    LoadGame = addMenuItem(menu, "LoadGame", QStringLiteral("&Восстановить…"), QKeySequence(Qt::CTRL | Qt::Key_R),
+                           [this] { LoadGameClick(); });
     menu->addSeparator();
-    item(Quit, QStringLiteral("Quit"), QStringLiteral("В&ыход"), QKeySequence::Quit, &TPlayerWin::QuitClick);
+    Quit = addMenuItem(menu, "Quit", QStringLiteral("В&ыход"), QKeySequence::Quit, [this] { QuitClick(); });
     enableGameActions();
 }
 
@@ -163,16 +154,6 @@ void TPlayerWin::showEnd()
 {
     Output->moveCursor(QTextCursor::End);
     Output->ensureCursorVisible();
-}
-
-bool PlayerApplication::notify(QObject *receiver, QEvent *event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        QMessageBox::critical(nullptr, QStringLiteral("Talemill"), QString::fromLocal8Bit(error.what()));
-    }
-    return false;
 }
 
 QTextCharFormat outputCharFormat(const OutputLine &line)

@@ -52,15 +52,6 @@ private:
     bool outputEmpty_ = true;
 };
 
-// The player's application: an exception that escapes an event is shown in
-// an error box and the game goes on.
-class PlayerApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool notify(QObject *receiver, QEvent *event) override;
-};
-
 // The character format of an output line: an Error line is regular red, a
 // Phrase line bold green, a Print line in the style the game set.
 QTextCharFormat outputCharFormat(const OutputLine &line);
