@@ -4,7 +4,6 @@
 
 #include <lua.hpp>
 
-
 namespace
 {
 
@@ -25,25 +24,10 @@ void appendKeyPart(std::string &text, lua_State *L, int index)
 
 void appendValueSuffix(std::string &text, lua_State *L, int index)
 {
-    switch (lua_type(L, index)) {
-    case LUA_TBOOLEAN:
-        text += lua_toboolean(L, index) ? " = true" : " = false";
-        break;
-    case LUA_TNUMBER:
-        text += " = ";
-        appendNumberLiteral(text, lua_tonumber(L, index));
-        break;
-    case LUA_TSTRING: {
-        size_t length = 0;
-        const char *value = lua_tolstring(L, index, &length);
-        text += " = '";
-        text.append(value, length);
-        text += '\'';
-        break;
-    }
-    default:
-        break;
-    }
+    const size_t size = text.size();
+    text += " = ";
+    if (!appendValueLiteral(text, L, index))
+        text.resize(size); // a table, a function and the rest show no value
 }
 
 // The walk over a table and the tables inside it. Nodes are written into the

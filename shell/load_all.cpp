@@ -248,6 +248,5 @@ int loadAll(lua_State *L)
 
 void openLoadAll(lua_State *L)
 {
-    lua_pushcfunction(L, loadAll);
-    lua_setglobal(L, "load_all");
+    lua_register(L, "load_all", loadAll);
 }

@@ -566,12 +566,6 @@ int lua50Collectgarbage(lua_State *L)
     return lua_gettop(L);
 }
 
-void setGlobalFunction(lua_State *L, const char *name, lua_CFunction f)
-{
-    lua_pushcfunction(L, f); // f
-    lua_setglobal(L, name);  //
-}
-
 // Makes the global `name` a closure of `f` over the value it had.
 void wrapGlobal(lua_State *L, const char *name, lua_CFunction f)
 {
@@ -657,11 +651,11 @@ static int lua50PortableText(lua_State *L)
 
 void openLua50(lua_State *L)
 {
-    setGlobalFunction(L, "portable_lua51", lua50PortableText);
-    setGlobalFunction(L, "loadstring", lua50Loadstring);
-    setGlobalFunction(L, "loadfile", lua50Loadfile);
-    setGlobalFunction(L, "dofile", lua50Dofile);
-    setGlobalFunction(L, "gcinfo", lua50Gcinfo);
+    lua_register(L, "portable_lua51", lua50PortableText);
+    lua_register(L, "loadstring", lua50Loadstring);
+    lua_register(L, "loadfile", lua50Loadfile);
+    lua_register(L, "dofile", lua50Dofile);
+    lua_register(L, "gcinfo", lua50Gcinfo);
     wrapGlobal(L, "collectgarbage", lua50Collectgarbage);
     openTableSizes(L);
     openPackage(L);

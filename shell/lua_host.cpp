@@ -72,13 +72,6 @@ void openLibrary(lua_State *L, lua_CFunction open, const char *name)
     lua_call(L, 1, 0);
 }
 
-void registerFunction(lua_State *L, const char *name, lua_CFunction f)
-{
-    lua_pushstring(L, name);
-    lua_pushcclosure(L, f, 0);
-    lua_settable(L, LUA_GLOBALSINDEX);
-}
-
 // Reports the error message on top of the stack as 5.0's lua_dostring did,
 // through _ALERT when it is a function (protected) or to stderr.
 void alert(lua_State *L)
@@ -117,9 +110,9 @@ LuaHost::LuaHost() : programFolder_(executableFolder())
     openLua50(L);
     openLoadAll(L);
 
-    registerFunction(L, "print", hostPrint);
-    registerFunction(L, "error_print", hostErrorPrint);
-    registerFunction(L, "update_items", hostUpdateItems);
+    lua_register(L, "print", hostPrint);
+    lua_register(L, "error_print", hostErrorPrint);
+    lua_register(L, "update_items", hostUpdateItems);
 }
 
 LuaHost::~LuaHost()
@@ -184,51 +177,42 @@ void LuaHost::RunLoadedText(const std::string &text)
         alert(L);
 }
 
-std::string LuaHost::LuaValueLiteral(const std::string &expression)
+namespace
 {
+
+// Runs "return expression" and hands read (L, whether it left a value on
+// top) the result; the stack is left as found.
+template <typename Read> auto valueOf(LuaHost &host, const std::string &expression, Read read)
+{
+    lua_State *L = host.state();
     const int top = lua_gettop(L);
-    RunLua("return " + expression);
-    std::string result;
-    if (lua_gettop(L) > top) {
-        switch (lua_type(L, -1)) {
-        case LUA_TBOOLEAN:
-            result = lua_toboolean(L, -1) ? "true" : "false";
-            break;
-        case LUA_TNUMBER:
-            result = numberLiteral(lua_tonumber(L, -1));
-            break;
-        case LUA_TSTRING: {
-            size_t length = 0;
-            const char *text = lua_tolstring(L, -1, &length);
-            result = "'" + std::string(text, length) + "'";
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    host.RunLua("return " + expression);
+    auto result = read(L, lua_gettop(L) > top);
     lua_settop(L, top);
     return result;
+}
+
+} // namespace
+
+std::string LuaHost::LuaValueLiteral(const std::string &expression)
+{
+    return valueOf(*this, expression, [](lua_State *L, bool valued) {
+        std::string literal;
+        if (valued)
+            appendValueLiteral(literal, L, -1);
+        return literal;
+    });
 }
 
 std::string LuaHost::LuaValueText(const std::string &expression)
 {
-    const int top = lua_gettop(L);
-    RunLua("return " + expression);
-    std::string result;
-    if (lua_gettop(L) > top)
-        result = stackText(L, -1);
-    lua_settop(L, top);
-    return result;
+    return valueOf(*this, expression,
+                   [](lua_State *L, bool valued) { return valued ? stackText(L, -1) : std::string(); });
 }
 
 bool LuaHost::LuaValueExists(const std::string &expression)
 {
-    const int top = lua_gettop(L);
-    RunLua("return " + expression);
-    const bool exists = lua_gettop(L) > top && !lua_isnil(L, -1);
-    lua_settop(L, top);
-    return exists;
+    return valueOf(*this, expression, [](lua_State *L, bool valued) { return valued && !lua_isnil(L, -1); });
 }
 
 void LuaHost::EnterProgramFolder() const
@@ -249,6 +233,28 @@ void LuaHost::updateItems() const
 {
     if (updateItems_)
         updateItems_();
+}
+
+bool appendValueLiteral(std::string &text, lua_State *L, int index)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN:
+        text += lua_toboolean(L, index) ? "true" : "false";
+        return true;
+    case LUA_TNUMBER:
+        appendNumberLiteral(text, lua_tonumber(L, index));
+        return true;
+    case LUA_TSTRING: {
+        size_t length = 0;
+        const char *value = lua_tolstring(L, index, &length);
+        text += '\'';
+        text.append(value, length);
+        text += '\'';
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void appendNumberLiteral(std::string &text, double value)

@@ -69,6 +69,11 @@ private:
 std::string numberLiteral(double value);
 void appendNumberLiteral(std::string &text, double value);
 
+// Appends the literal of the boolean, number or string at `index` as
+// LuaValueLiteral gives it ("true", "2.5", "'s'"); false, appending nothing,
+// for any other value.
+bool appendValueLiteral(std::string &text, lua_State *L, int index);
+
 // Lua's text of the string or number at `index`, else "" (no conversion in place).
 std::string stackText(lua_State *L, int index);
 
