@@ -204,8 +204,7 @@ void TMainWin::PasteSubtree()
 void TMainWin::CompileProject(const std::string &path)
 {
     const std::string target = compileTarget(path);
-    const std::string plain = path.size() < 4 ? ".lua" : path.substr(0, path.size() - 4) + ".lua";
     b.ConsoleWrite(toCp1251(QFile::decodeName(QByteArray::fromStdString("filename = [[" + target + "]]"))), Command);
     b.ConsoleWrite("dofile 'compile.lua'", Command);
-    b.RunLua("filename = " + luaQuoted(plain, '\'') + "; dofile 'compile.lua'");
+    b.RunLua("filename = " + luaQuoted(compiledPath(path), '\'') + "; dofile 'compile.lua'");
 }

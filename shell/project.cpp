@@ -179,6 +179,11 @@ std::string pasteText(const std::string &clipboard, const std::string &target)
     return target + (colon == std::string::npos ? clipboard : clipboard.substr(colon));
 }
 
+std::string compiledPath(const std::string &projectPath)
+{
+    return (projectPath.size() < 4 ? std::string() : projectPath.substr(0, projectPath.size() - 4)) + ".lua";
+}
+
 std::string compileTarget(const std::string &projectPath)
 {
     std::string doubled;
@@ -187,7 +192,7 @@ std::string compileTarget(const std::string &projectPath)
         if (c == '\\')
             doubled += '\\';
     }
-    return (doubled.size() < 4 ? std::string() : doubled.substr(0, doubled.size() - 4)) + ".lua";
+    return compiledPath(doubled);
 }
 
 bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string *error)

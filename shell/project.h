@@ -31,7 +31,9 @@ std::string loadChunk(const std::string &text);
 // Paste: everything before the first ':' replaced by the target caption.
 std::string pasteText(const std::string &clipboard, const std::string &target);
 
-// Compile's target: backslashes doubled, the last four characters replaced by ".lua".
+// The game file of a project: its last four characters replaced by ".lua".
+std::string compiledPath(const std::string &projectPath);
+// Compile's target as echoed: backslashes doubled, then compiledPath.
 std::string compileTarget(const std::string &projectPath);
 
 // Writes `bytes` to a new file beside `path`, then renames it over `path`,

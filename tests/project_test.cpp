@@ -129,6 +129,9 @@ TEST(ProjectText, CompileTargets)
     };
     for (const auto &[path, target] : cases)
         EXPECT_EQ(compileTarget(path), target) << path;
+    // The file compile.lua writes keeps the path as it is.
+    EXPECT_EQ(compiledPath("C:\\games\\a.tlm"), "C:\\games\\a.lua");
+    EXPECT_EQ(compiledPath("abc"), ".lua");
 }
 
 TEST(ProjectText, PasteReplacesEverythingBeforeTheFirstColon)
