@@ -8,13 +8,6 @@
 
 namespace {
 
-// Pushes t[key] without metamethods; the table is at `index`.
-void rawField(lua_State *L, int index, const char *key)
-{
-    lua_pushstring(L, key);
-    lua_rawget(L, index < 0 ? index - 1 : index);
-}
-
 class Walk {
 public:
     Walk(lua_State *L, ObjectTreeSink &sink) : L(L), sink(sink) {}
@@ -29,7 +22,7 @@ public:
         lua_rawget(L, LUA_GLOBALSINDEX); // object
         const void *self = lua_topointer(L, -1);
         if (lua_istable(L, -1) && path.insert(self).second) {
-            rawField(L, -1, "items"); // object, items
+            pushRawField(L, -1, "items"); // object, items
             if (lua_istable(L, -1))
                 entries(caption);
             else if (!lua_isnil(L, -1))
@@ -56,19 +49,15 @@ private:
             sink.child("?", false);
             return;
         }
-        rawField(L, -1, "uid"); // ..., entry, uid
+        pushRawField(L, -1, "uid"); // ..., entry, uid
         const bool named = lua_type(L, -1) == LUA_TSTRING;
         const std::string text = stackText(L, -1);
         const std::string uid = text.empty() ? "?" : text;
         lua_pop(L, 1);             // ..., entry
-        rawField(L, -1, "parent"); // ..., entry, parent
-        std::string owner;
-        if (lua_istable(L, -1)) {
-            rawField(L, -1, "uid"); // ..., entry, parent, owner uid
-            owner = stackText(L, -1);
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1); // ..., entry
+        pushRawField(L, -1, "parent"); // ..., entry, parent
+        pushRawField(L, -1, "uid");    // ..., entry, parent, owner uid (nil without a parent table)
+        const std::string owner = stackText(L, -1);
+        lua_pop(L, 2); // ..., entry
         const bool owned = named && owner == caption;
         sink.child(uid, owned);
         if (owned) {

@@ -235,6 +235,16 @@ void LuaHost::updateItems() const
         updateItems_();
 }
 
+void pushRawField(lua_State *L, int index, const char *key)
+{
+    if (!lua_istable(L, index)) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushstring(L, key);
+    lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+}
+
 bool appendValueLiteral(std::string &text, lua_State *L, int index)
 {
     switch (lua_type(L, index)) {

@@ -69,6 +69,10 @@ private:
 std::string numberLiteral(double value);
 void appendNumberLiteral(std::string &text, double value);
 
+// Pushes t[key] without metamethods, t being the value at `index`; nil when
+// that value is not a table.
+void pushRawField(lua_State *L, int index, const char *key);
+
 // Appends the literal of the boolean, number or string at `index` as
 // LuaValueLiteral gives it ("true", "2.5", "'s'"); false, appending nothing,
 // for any other value.

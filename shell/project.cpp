@@ -16,17 +16,6 @@
 
 namespace {
 
-// Pushes the raw field `key` of the table on top (nil for a non-table).
-void pushField(lua_State *L, const char *key)
-{
-    if (!lua_istable(L, -1)) {
-        lua_pushnil(L);
-        return;
-    }
-    lua_pushstring(L, key);
-    lua_rawget(L, -2);
-}
-
 // What the writer reads of one object.
 struct ObjectFacts {
     std::string owner; // parent.uid
@@ -47,14 +36,14 @@ ObjectFacts readFacts(LuaHost &host, const std::string &caption)
     }
     lua_State *L = host.state();
     lua_getglobal(L, caption.c_str()); // object
-    pushField(L, "parent");            // object, parent
-    pushField(L, "uid");               // object, parent, uid
+    pushRawField(L, -1, "parent");     // object, parent
+    pushRawField(L, -1, "uid");        // object, parent, uid
     facts.owner = stackText(L, -1);
     lua_pop(L, 2);        // object
-    pushField(L, "name"); // object, name
+    pushRawField(L, -1, "name"); // object, name
     facts.name = stackText(L, -1);
     lua_pop(L, 1);            // object
-    pushField(L, "ide_data"); // object, ide_data
+    pushRawField(L, -1, "ide_data"); // object, ide_data
     facts.hasIdeData = !lua_isnil(L, -1);
     lua_pop(L, 2);
     return facts;
@@ -88,7 +77,7 @@ void appendIdeData(LuaHost &host, const std::string &caption, std::string &lines
     lua_checkstack(L, 4);
     lua_pushlstring(L, caption.data(), caption.size());
     lua_rawget(L, LUA_GLOBALSINDEX); // object
-    pushField(L, "ide_data");        // object, ide_data
+    pushRawField(L, -1, "ide_data"); // object, ide_data
     if (lua_istable(L, -1)) {
         lua_pushnil(L); // object, ide_data, key
         while (lua_next(L, -2) != 0) { // object, ide_data, key, value
