@@ -279,6 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"DropsADoubledEntry", "table.insert (room.items, desk)", "uids (room)", "player,desk,key"},
         CheckCase{"DropsAHolderThatDoesNotHoldIt", "apple.parents = {[player] = true, [desk] = true}",
                   "tostring (apple.parents) .. '|' .. uids (player)", "nil|key"},
+        CheckCase{"DropsAHolderThatDoesNotListIt", "apple.parents = {[player] = true}",
+                  "tostring (apple.parents) .. '|' .. uids (player)", "nil|key"},
         CheckCase{"FreesTheRootFromAnOwner", "world.parent = room", "tostring (world.parent) .. '|' .. uids (room)",
                   "nil|player,desk,key"}),
     [](const ::testing::TestParamInfo<CheckCase> &info) { return std::string(info.param.name); });

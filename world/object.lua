@@ -258,8 +258,10 @@ end
 -- Checking the world ----------------------------------------------------
 
 -- Every object that a global holds or that can be reached from one, found
--- without recursion so that a deep world cannot overflow the stack.
-local function reachable_objects ()
+-- without recursion so that a deep world cannot overflow the stack; root's
+-- tree is walked first, so that the list follows the tree. Returns the list
+-- and the set of the objects found, each marked true.
+local function reachable_objects (root)
   local found, list, count, stack, top = {}, {}, 0, {}, 0
   local function push (o)
     if not found [o] and is_object (o) then
@@ -270,21 +272,28 @@ local function reachable_objects ()
       stack [top] = o
     end
   end
-  for _, v in pairs (_G) do push (v) end
-  while top > 0 do
-    local o = stack [top]
-    stack [top] = nil
-    top = top - 1
-    push (o.parent)
-    local items, parents = o.items, o.parents
-    if type (items) == "table" then
-      for i = 1, table.getn (items) do push (items [i]) end
-    end
-    if type (parents) == "table" then
-      for holder in pairs (parents) do push (holder) end
+  local function walk ()
+    while top > 0 do
+      local o = stack [top]
+      stack [top] = nil
+      top = top - 1
+      push (o.parent)
+      local items, parents = o.items, o.parents
+      if type (items) == "table" then
+        for i = 1, table.getn (items) do push (items [i]) end
+      end
+      if type (parents) == "table" then
+        for holder in pairs (parents) do push (holder) end
+      end
     end
   end
-  return list
+  push (root)
+  walk ()
+  for _, v in pairs (_G) do
+    push (v)
+    walk ()
+  end
+  return list, found
 end
 
 -- The objects of list in the order of their uid texts; objects sharing a
@@ -323,7 +332,7 @@ end
 -- Every reachable object, sorted by uid so that repairs happen in a fixed
 -- order.
 function all_objects ()
-  return sorted_by_uid (reachable_objects ())
+  return sorted_by_uid ((reachable_objects (world)))
 end
 
 -- Every object that the global named by its uid holds, sorted by uid: the
@@ -342,57 +351,63 @@ end
 -- True when check would find nothing to repair: no cycle of owners, every
 -- owner lists what it owns, every entry an object listed once per holder,
 -- and parents naming exactly the other holders. One pass, no sorting.
-local function sound (root, objects)
+-- mark holds every object of the list, marked true; it is reused rather than
+-- filling new sets: an entry's mark becomes the holder last seen listing it,
+-- then false once its chain of owners is known to end. Owned entries and
+-- references are counted: each one found is a distinct owner or holder, so
+-- equal counts mean that none is missing.
+local function sound (root, objects, mark)
   if root.parent ~= nil then return false end
-  local acyclic, owned_listed, refs, seen_in = {}, {}, {}, {}
-  for i = 1, table.getn (objects) do
+  local owned, refs, getn = 0, 0, table.getn
+  for i = 1, getn (objects) do
     local h = objects [i]
-    if h.items ~= nil and type (h.items) ~= "table" then return false end
+    local items = h.items
+    if items ~= nil and type (items) ~= "table" then return false end
     if h.parents ~= nil and type (h.parents) ~= "table" then return false end
-    if type (h.items) == "table" then
-      for j = 1, table.getn (h.items) do
-        local x = h.items [j]
-        if not is_object (x) or seen_in [x] == h or x.parent == nil then return false end
-        seen_in [x] = h
+    if items then
+      for j = 1, getn (items) do
+        local x = items [j]
+        if not is_object (x) or mark [x] == h or x.parent == nil then return false end
+        mark [x] = h
         if x.parent == h then
-          owned_listed [x] = true
+          owned = owned + 1
         elseif type (x.parents) == "table" and x.parents [h] then
-          refs [x] = (refs [x] or 0) + 1
+          refs = refs + 1
         else
           return false
         end
       end
     end
   end
-  for i = 1, table.getn (objects) do
+  for i = 1, getn (objects) do
     local o = objects [i]
-    if o.parent ~= nil and not owned_listed [o] then return false end
+    if o.parent ~= nil then owned = owned - 1 end
     -- The chain of owners must reach none, or an owner known to be sound;
     -- the common case, an owner already known, needs no table.
     local chain, p = nil, o
-    while is_object (p) and not acyclic [p] do
-      if chain == nil and (not is_object (p.parent) or acyclic [p.parent]) then
-        acyclic [p] = true
+    while is_object (p) and mark [p] ~= false do
+      local up = p.parent
+      if chain == nil and (not is_object (up) or mark [up] == false) then
+        mark [p] = false
       else
         chain = chain or {}
         if chain [p] then return false end
         chain [p] = true
-        p = p.parent
+        p = up
       end
     end
     if chain then
-      for q in pairs (chain) do acyclic [q] = true end
+      for q in pairs (chain) do mark [q] = false end
     end
-    local holders = 0
-    if type (o.parents) == "table" then
-      for holder in pairs (o.parents) do
+    local parents = o.parents
+    if type (parents) == "table" then
+      for holder in pairs (parents) do
         if holder == o.parent then return false end
-        holders = holders + 1
+        refs = refs - 1
       end
     end
-    if holders ~= (refs [o] or 0) then return false end
   end
-  return true
+  return owned == 0 and refs == 0
 end
 
 -- The first object met twice on the chain of owners from o, or nil.
@@ -496,7 +511,7 @@ end
 -- world:check (): breaks every ownership cycle (an object of it moves to
 -- the root) and mends items and parent where they disagree. Silent when sound.
 function object_methods:check ()
-  if sound (self, reachable_objects ()) then return end
+  if sound (self, reachable_objects (self)) then return end
   local objects = all_objects ()
   break_cycles (self, objects)
   leave_owners_that_do_not_list (self, objects)
