@@ -45,15 +45,22 @@ function lua_number (n)
   return text
 end
 
+-- o is an object that the global named by its uid holds.
+local function named (o)
+  return is_object (o) and _G [o.uid] == o
+end
+
 -- The expression that names object o: its global, when that holds o.
 function object_expression (o)
-  if not is_object (o) or _G [o.uid] ~= o then return nil end
+  if not named (o) then return nil end
   if is_lua_name (o.uid) then return o.uid end
   return "_G [" .. lua_quote (o.uid) .. "]"
 end
 
 -- A writer collects lines; accepts (o) says whether object o may be written
--- as a reference (nil: any object that its global holds).
+-- as a reference (nil: any object that its global holds). seen holds each
+-- table written, with the path where it was written, or with the object
+-- whose empty data it is: that path is made only if something refers to it.
 function new_writer (accepts)
   return {lines = {}, seen = {}, later = {}, accepts = accepts or function () return true end}
 end
@@ -100,8 +107,10 @@ local function emit (w, v, path, indent, prefix, suffix)
     return true
   end
   if type (v) ~= "table" or is_object (v) then return false end
-  if w.seen [v] then
-    table.insert (w.later, path .. " = " .. w.seen [v])
+  local known = w.seen [v]
+  if known then
+    if type (known) ~= "string" then known = object_expression (known) .. ".data" end
+    table.insert (w.later, path .. " = " .. known)
     return false
   end
   w.seen [v] = path
@@ -158,13 +167,12 @@ end
 function write_data (w, objects, created)
   for i = 1, table.getn (objects) do
     local o = objects [i]
-    local expression = object_expression (o)
-    if expression then
+    if named (o) then
       local data = o.data
       if created and created (o) and type (data) == "table" and next (data) == nil and not w.seen [data] then
-        w.seen [data] = expression .. ".data"
+        w.seen [data] = o
       else
-        write_value (w, expression .. ".data", data)
+        write_value (w, object_expression (o) .. ".data", data)
       end
     end
   end
