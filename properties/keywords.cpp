@@ -6,8 +6,8 @@ const QStringList &luaKeywords()
 {
     static const QStringList words = [] {
         QStringList list;
-        for (const char *word : LuaReservedWords)
-            list << QString::fromLatin1(word);
+        for (const std::string_view word : LuaReservedWords)
+            list << QString::fromLatin1(word.data(), qsizetype(word.size()));
         return list;
     }();
     return words;

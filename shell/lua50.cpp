@@ -693,22 +693,27 @@ std::string luaLongString(std::string_view text)
     return result;
 }
 
+void appendLuaQuoted(std::string &out, std::string_view text, char quote)
+{
+    out += quote;
+    size_t plain = 0; // where the bytes not yet copied start
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r' && c != '\\' && c != quote)
+            continue;
+        out.append(text.data() + plain, i - plain);
+        out += '\\';
+        out += c == '\n' ? 'n' : c == '\r' ? 'r' : c;
+        plain = i + 1;
+    }
+    out.append(text.data() + plain, text.size() - plain);
+    out += quote;
+}
+
 std::string luaQuoted(std::string_view text, char quote)
 {
     std::string result;
     result.reserve(text.size() + 2);
-    result += quote;
-    for (const char c : text) {
-        if (c == '\n') {
-            result += "\\n";
-        } else if (c == '\r') {
-            result += "\\r";
-        } else {
-            if (c == '\\' || c == quote)
-                result += '\\';
-            result += c;
-        }
-    }
-    result += quote;
+    appendLuaQuoted(result, text, quote);
     return result;
 }

@@ -38,3 +38,4 @@ void appendLuaLongString(std::string &out, std::string_view text);
 // unchanged between the quotes when it holds no such quote, backslash or
 // line break, else with those escaped.
 std::string luaQuoted(std::string_view text, char quote);
+void appendLuaQuoted(std::string &out, std::string_view text, char quote);

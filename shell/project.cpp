@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,8 @@
 #include <string_view>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 // What the writer reads of one object.
 struct ObjectFacts {
@@ -23,9 +25,49 @@ struct ObjectFacts {
     bool hasIdeData = false;
 };
 
-// A plain global name is read straight from the tables; any other caption
-// goes through the evaluators, as an expression.
-ObjectFacts readFacts(LuaHost &host, const std::string &caption)
+// The names of the fields the writer reads, pushed once for a whole save so
+// that reading a field makes no string: thousands of objects read four each.
+class FieldKeys
+{
+public:
+    enum Key { Parent, Uid, Name, IdeData };
+
+    explicit FieldKeys(lua_State *L) : L_(L), base_(lua_gettop(L))
+    {
+        lua_checkstack(L, 8); // the keys, and what one object needs at most
+        for (const char *key : {"parent", "uid", "name", "ide_data"})
+            lua_pushstring(L, key);
+    }
+    ~FieldKeys() { lua_settop(L_, base_); }
+    FieldKeys(const FieldKeys &) = delete;
+    FieldKeys &operator=(const FieldKeys &) = delete;
+
+    // Pushes the raw field `key` of the table at `index` (nil for a non-table).
+    void push(int index, Key key) const
+    {
+        if (!lua_istable(L_, index)) {
+            lua_pushnil(L_);
+            return;
+        }
+        lua_pushvalue(L_, base_ + 1 + key);
+        lua_rawget(L_, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+    }
+
+private:
+    lua_State *L_;
+    int base_;
+};
+
+// Pushes the global named `caption`, read raw.
+void pushGlobal(lua_State *L, const std::string &caption)
+{
+    lua_pushlstring(L, caption.data(), caption.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+// A plain global name is read straight from the tables (the object is on
+// top); any other caption goes through the evaluators, as an expression.
+ObjectFacts readFacts(LuaHost &host, const FieldKeys &keys, const std::string &caption)
 {
     ObjectFacts facts;
     if (!isLuaIdentifier(caption)) {
@@ -35,17 +77,16 @@ ObjectFacts readFacts(LuaHost &host, const std::string &caption)
         return facts;
     }
     lua_State *L = host.state();
-    lua_getglobal(L, caption.c_str()); // object
-    pushRawField(L, -1, "parent");     // object, parent
-    pushRawField(L, -1, "uid");        // object, parent, uid
+    keys.push(-1, FieldKeys::Parent); // object, parent
+    keys.push(-1, FieldKeys::Uid);    // object, parent, uid
     facts.owner = stackText(L, -1);
-    lua_pop(L, 2);        // object
-    pushRawField(L, -1, "name"); // object, name
+    lua_pop(L, 2);                  // object
+    keys.push(-1, FieldKeys::Name); // object, name
     facts.name = stackText(L, -1);
-    lua_pop(L, 1);            // object
-    pushRawField(L, -1, "ide_data"); // object, ide_data
+    lua_pop(L, 1);                     // object
+    keys.push(-1, FieldKeys::IdeData); // object, ide_data
     facts.hasIdeData = !lua_isnil(L, -1);
-    lua_pop(L, 2);
+    lua_pop(L, 1); // object
     return facts;
 }
 
@@ -53,8 +94,11 @@ void appendKey(std::string &lines, const std::string &key)
 {
     if (isLuaIdentifier(key))
         lines += key;
-    else
-        lines.append("[").append(luaQuoted(key, '"')).append("]");
+    else {
+        lines += '[';
+        appendLuaQuoted(lines, key, '"');
+        lines += ']';
+    }
 }
 
 // The text of the value on top as a view into Lua's own string: a number is
@@ -68,18 +112,14 @@ std::string_view valueText(lua_State *L)
     return {text, length};
 }
 
-// The ide_data block of the global named `caption`; empty between its
-// braces when that global is nil.
-void appendIdeData(LuaHost &host, const std::string &caption, std::string &lines)
+// The ide_data block of the object on top, the global named `caption`;
+// empty between its braces when that global is nil.
+void appendIdeData(lua_State *L, const FieldKeys &keys, const std::string &caption, std::string &lines)
 {
     lines.append(caption).append(".ide_data = {\r\n");
-    lua_State *L = host.state();
-    lua_checkstack(L, 4);
-    lua_pushlstring(L, caption.data(), caption.size());
-    lua_rawget(L, LUA_GLOBALSINDEX); // object
-    pushRawField(L, -1, "ide_data"); // object, ide_data
+    keys.push(-1, FieldKeys::IdeData); // object, ide_data
     if (lua_istable(L, -1)) {
-        lua_pushnil(L); // object, ide_data, key
+        lua_pushnil(L);                // object, ide_data, key
         while (lua_next(L, -2) != 0) { // object, ide_data, key, value
             appendKey(lines, stackText(L, -2));
             lines += " = ";
@@ -88,22 +128,62 @@ void appendIdeData(LuaHost &host, const std::string &caption, std::string &lines
             lua_pop(L, 1); // object, ide_data, key
         }
     }
-    lua_pop(L, 2);
+    lua_pop(L, 1); // object
     lines += "}\r\n";
+}
+
+void serializeNode(LuaHost &host, const FieldKeys &keys, const ProjectNode &node, const std::string &parentCaption,
+                   std::string &lines)
+{
+    const std::string &n = node.caption;
+    std::string *target = &lines;
+    lua_State *L = host.state();
+    pushGlobal(L, n); // object
+    const ObjectFacts facts = readFacts(host, keys, n);
+    if (n != "world") {
+        if (facts.owner == parentCaption) {
+            lines.append(parentCaption).append(":create (");
+            appendLuaQuoted(lines, n, '"');
+            lines += ", ";
+            appendLuaQuoted(lines, facts.name, '"');
+            lines += ")\r\n";
+        } else {
+            host.DeferredLines.append(parentCaption).append(":add (").append(n).append(")\r\n");
+            target = &host.DeferredLines;
+        }
+    }
+    if (facts.hasIdeData)
+        appendIdeData(L, keys, n, *target);
+    lua_pop(L, 1); //
+    for (const ProjectNode &child : node.children)
+        serializeNode(host, keys, child, n, lines);
 }
 
 } // namespace
 
-const char *const LuaReservedWords[21] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
-                                          "for", "function", "if",     "in",   "local",  "nil",   "not",
-                                          "or",  "repeat",   "return", "then", "true",   "until", "while"};
+const std::string_view LuaReservedWords[21] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
+                                               "for", "function", "if",     "in",   "local",  "nil",   "not",
+                                               "or",  "repeat",   "return", "then", "true",   "until", "while"};
+
+namespace
+{
+
+// The bytes a Lua name may hold.
+constexpr std::array<bool, 256> NameBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (int c = 0; c < 256; ++c)
+        bytes[size_t(c)] = c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return bytes;
+}();
+
+} // namespace
 
 bool isLuaIdentifier(const std::string &text)
 {
     if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
         return false;
     for (const char c : text)
-        if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        if (!NameBytes[static_cast<unsigned char>(c)])
             return false;
     if (text.size() > 8) // no reserved word is longer
         return true;
@@ -115,26 +195,8 @@ bool isLuaIdentifier(const std::string &text)
 
 void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines)
 {
-    const std::string &n = node.caption;
-    std::string *target = &lines;
-    const ObjectFacts facts = readFacts(host, n);
-    if (n != "world") {
-        if (facts.owner == parentCaption) {
-            lines.append(parentCaption)
-                .append(":create (")
-                .append(luaQuoted(n, '"'))
-                .append(", ")
-                .append(luaQuoted(facts.name, '"'))
-                .append(")\r\n");
-        } else {
-            host.DeferredLines.append(parentCaption).append(":add (").append(n).append(")\r\n");
-            target = &host.DeferredLines;
-        }
-    }
-    if (facts.hasIdeData)
-        appendIdeData(host, n, *target);
-    for (const ProjectNode &child : node.children)
-        SerializeObject(host, child, n, lines);
+    const FieldKeys keys(host.state());
+    serializeNode(host, keys, node, parentCaption, lines);
 }
 
 std::string projectScript(LuaHost &host, const ProjectNode &world)

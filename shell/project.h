@@ -5,6 +5,7 @@
 #include "shell/lua_host.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A node of the object tree as the writer reads it.
@@ -46,7 +47,7 @@ bool readFile(const std::string &path, std::string *bytes, std::string *error);
 std::string withCrLfLines(const std::string &text);
 
 // The 21 reserved words of Lua 5.0, in alphabetical order.
-extern const char *const LuaReservedWords[21];
+extern const std::string_view LuaReservedWords[21];
 
 // A name Lua accepts after "." and ":": letters, digits and "_", not
 // beginning with a digit, not a reserved word.
