@@ -246,7 +246,7 @@ std::string compileTarget(const std::string &projectPath)
     return compiledPath(doubled);
 }
 
-bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string *error)
+bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string *error)
 {
     const std::string temporary = path + ".new";
     struct stat old;

@@ -40,7 +40,7 @@ std::string compileTarget(const std::string &projectPath);
 // Writes `bytes` to a new file beside `path`, then renames it over `path`,
 // so a failed write never destroys the previous file. False with *error set
 // on failure.
-bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string *error);
+bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string *error);
 bool readFile(const std::string &path, std::string *bytes, std::string *error);
 
 // Lines of a text (CR LF, LF or CR) joined again with CR LF after each.

@@ -134,24 +134,28 @@ bool isUtf8WithNonAscii(QByteArrayView bytes)
 QList<QByteArray> splitLines(const QByteArray &bytes)
 {
     QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        lines.append(bytes.mid(start, i - start));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        const char *breakAt = p;
+        while (breakAt < end && *breakAt != '\r' && *breakAt != '\n')
+            ++breakAt;
+        lines.append(QByteArray(p, breakAt - p));
+        if (breakAt == end)
+            break;
+        p = breakAt + (*breakAt == '\r' && breakAt + 1 < end && breakAt[1] == '\n' ? 2 : 1);
     }
-    if (start < bytes.size())
-        lines.append(bytes.mid(start));
     return lines;
 }
 
 QByteArray joinLinesCrLf(const QList<QByteArray> &lines)
 {
-    QByteArray text;
+    qsizetype size = 0;
     for (const QByteArray &line : lines)
-        text += line + "\r\n";
+        size += line.size() + 2;
+    QByteArray text;
+    text.reserve(size);
+    for (const QByteArray &line : lines)
+        text.append(line).append("\r\n", 2);
     return text;
 }

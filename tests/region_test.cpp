@@ -174,6 +174,14 @@ TEST_F(RegionFiles, AMissingFileCannotBeRead)
     EXPECT_EQ(lines, Lines{"untouched"});
 }
 
+TEST_F(RegionFiles, AFolderCannotBeRead)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("verbs.lua")));
+    Lines lines{"untouched"};
+    EXPECT_FALSE(readFileLines(path("verbs.lua"), &lines));
+    EXPECT_EQ(lines, Lines{"untouched"});
+}
+
 TEST_F(RegionFiles, WritingReplacesTheFileByANewOne)
 {
     const QString file = path("verbs.lua");

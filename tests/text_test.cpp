@@ -52,8 +52,17 @@ TEST(Lines, AnyLineEndEndsALineAndTheyAreWrittenWithCrLf)
     const QList<QByteArray> lines = splitLines("a\r\nb\nc\rd\r\n\r\ne");
     EXPECT_EQ(lines, (QList<QByteArray>{"a", "b", "c", "d", "", "e"}));
     EXPECT_EQ(joinLinesCrLf(lines), QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"));
-    EXPECT_TRUE(splitLines("").isEmpty());
-    EXPECT_EQ(splitLines("x\n"), (QList<QByteArray>{"x"}));
+}
+
+TEST(Lines, BreaksAtTheEndsOfTheText)
+{
+    const std::vector<std::pair<QByteArray, QList<QByteArray>>> cases = {
+        {"", {}},       {"x\n", {"x"}},     {"x\r", {"x"}},       {"x\r\n", {"x"}},
+        {"\r\n", {""}}, {"\n\n", {"", ""}}, {"\r\r\n", {"", ""}}, {"\nx", {"", "x"}},
+    };
+    for (const auto &[bytes, lines] : cases)
+        EXPECT_EQ(splitLines(bytes), lines) << bytes.toHex().toStdString();
+    EXPECT_EQ(joinLinesCrLf({}), QByteArray());
 }
 
 } // namespace

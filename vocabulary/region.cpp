@@ -5,7 +5,6 @@
 
 #include <QFile>
 
-
 namespace
 {
 
@@ -96,15 +95,20 @@ RegionWrite writeRegion(Lines lines, const Lines &wordLines)
 
 bool readFileLines(const QString &path, Lines *lines)
 {
-    std::string bytes, error;
-    if (!readFile(QFile::encodeName(path).toStdString(), &bytes, &error))
+    QFile in(path); // refuses a folder
+    if (!in.open(QIODevice::ReadOnly))
         return false;
-    *lines = splitLines(QByteArray::fromStdString(bytes));
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    *lines = splitLines(bytes);
     return true;
 }
 
 bool writeFileLines(const QString &path, const Lines &lines)
 {
     std::string error;
-    return writeFileAtomically(QFile::encodeName(path).toStdString(), joinLinesCrLf(lines).toStdString(), &error);
+    const QByteArray text = joinLinesCrLf(lines);
+    return writeFileAtomically(QFile::encodeName(path).toStdString(),
+                               std::string_view(text.constData(), size_t(text.size())), &error);
 }
