@@ -6,8 +6,6 @@
 #include "shell/console.h"
 #include "shell/main.h"
 
-
-
 namespace {
 
 // A world of `count` objects, four levels deep, with count/10 references.

@@ -42,15 +42,15 @@ public:
     FieldKeys(const FieldKeys &) = delete;
     FieldKeys &operator=(const FieldKeys &) = delete;
 
-    // Pushes the raw field `key` of the table at `index` (nil for a non-table).
-    void push(int index, Key key) const
+    // Pushes the raw field `key` of the value on top (nil for a non-table).
+    void push(Key key) const
     {
-        if (!lua_istable(L_, index)) {
+        if (!lua_istable(L_, -1)) {
             lua_pushnil(L_);
             return;
         }
         lua_pushvalue(L_, base_ + 1 + key);
-        lua_rawget(L_, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+        lua_rawget(L_, -2);
     }
 
 private:
@@ -77,14 +77,14 @@ ObjectFacts readFacts(LuaHost &host, const FieldKeys &keys, const std::string &c
         return facts;
     }
     lua_State *L = host.state();
-    keys.push(-1, FieldKeys::Parent); // object, parent
-    keys.push(-1, FieldKeys::Uid);    // object, parent, uid
+    keys.push(FieldKeys::Parent); // object, parent
+    keys.push(FieldKeys::Uid);    // object, parent, uid
     facts.owner = stackText(L, -1);
-    lua_pop(L, 2);                  // object
-    keys.push(-1, FieldKeys::Name); // object, name
+    lua_pop(L, 2);              // object
+    keys.push(FieldKeys::Name); // object, name
     facts.name = stackText(L, -1);
-    lua_pop(L, 1);                     // object
-    keys.push(-1, FieldKeys::IdeData); // object, ide_data
+    lua_pop(L, 1);                 // object
+    keys.push(FieldKeys::IdeData); // object, ide_data
     facts.hasIdeData = !lua_isnil(L, -1);
     lua_pop(L, 1); // object
     return facts;
@@ -117,7 +117,7 @@ std::string_view valueText(lua_State *L)
 void appendIdeData(lua_State *L, const FieldKeys &keys, const std::string &caption, std::string &lines)
 {
     lines.append(caption).append(".ide_data = {\r\n");
-    keys.push(-1, FieldKeys::IdeData); // object, ide_data
+    keys.push(FieldKeys::IdeData); // object, ide_data
     if (lua_istable(L, -1)) {
         lua_pushnil(L);                // object, ide_data, key
         while (lua_next(L, -2) != 0) { // object, ide_data, key, value
