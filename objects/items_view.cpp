@@ -48,6 +48,17 @@ void TItemsView::commitOpenEdit()
     }
 }
 
+void TItemsView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTreeWidget::closeEditor(editor, hint);
+    // A warning about the new caption takes the focus from the editor while
+    // it is shown, and the editor then goes: the window would be left with
+    // no focus at all. The tree takes it back.
+    QWidget *focus = window()->focusWidget();
+    if (!focus || focus == editor)
+        setFocus();
+}
+
 void TItemsView::startDrag(Qt::DropActions)
 {
     if (!currentItem())

@@ -23,6 +23,9 @@ public:
     // Confirms a caption edit still open, so a rebuild never drops it.
     void commitOpenEdit();
 
+protected slots:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 protected:
     void startDrag(Qt::DropActions actions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -89,6 +91,27 @@ TEST_F(ItemsEditTest, RenameMovesTheGlobalAndRefusesDuplicatesAndBadNames)
     EXPECT_EQ(warnings[0], QStringLiteral("Такой объект уже существует в дереве."));
     EXPECT_EQ(warnings[1], QStringLiteral("Такой объект уже существует в дереве."));
     EXPECT_TRUE(node("crate"));
+}
+
+TEST_F(ItemsEditTest, ARefusedRenameLeavesTheFocusInTheTree)
+{
+    items().warn = [this](const QString &text) {
+        warnings << text;
+        QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+        QMessageBox::warning(&items(), items().windowTitle(), text);
+    };
+    mainWin().show();
+    select(node("box"));
+    items().Items->setFocus();
+    items().Items->editItem(node("box"));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("room"));
+    QTest::keyClick(editor, Qt::Key_Return); // the edit is confirmed from the event loop
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !warnings.isEmpty(); }));
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("Такой объект уже существует в дереве.")});
+    EXPECT_EQ(mainWin().focusWidget(), items().Items);
+    EXPECT_TRUE(node("box"));
 }
 
 TEST_F(ItemsEditTest, ARebuildConfirmsAnOpenCaptionEdit)
