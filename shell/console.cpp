@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 bool consoleStyle(int kind, ConsoleStyle *style)
 {
     switch (kind) {
@@ -52,6 +54,7 @@ TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent
     Input->setAccessibleName(QStringLiteral("Строка ввода консоли"));
     Input->setEditable(true);
     Input->setInsertPolicy(QComboBox::NoInsert);
+    Input->setCompleter(nullptr); // a line runs as typed, never finished from the history
     Input->setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
     Input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -145,6 +148,10 @@ bool TConsoleWin::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !(key->modifiers() & Qt::AltModifier)) {
+            recallHistory(key->key() == Qt::Key_Up);
+            return true;
+        }
         InputKeyDown(key->key(), key->modifiers());
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             return true;
@@ -152,6 +159,18 @@ bool TConsoleWin::eventFilter(QObject *watched, QEvent *event)
         InputKeyUp(static_cast<QKeyEvent *>(event)->key());
     }
     return QDockWidget::eventFilter(watched, event);
+}
+
+// Up goes back to older lines and Down forward to newer ones, as in a shell;
+// past the newest line the input is empty again. Alt+Down still opens the list.
+void TConsoleWin::recallHistory(bool older)
+{
+    const int index = Input->currentIndex() + (older ? 1 : -1);
+    if (index >= Input->count())
+        return;
+    Input->setCurrentIndex(std::max(index, -1));
+    if (index < 0)
+        Input->clearEditText();
 }
 
 void TConsoleWin::InputKeyDown(int key, Qt::KeyboardModifiers modifiers)

@@ -31,6 +31,7 @@ protected:
 private:
     void InputKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void InputKeyUp(int key);
+    void recallHistory(bool older);
     void OutputChange();
     void beginBatch();
     void endBatch();

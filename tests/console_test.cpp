@@ -90,6 +90,37 @@ TEST_F(ConsoleTest, HistoryIsNewestFirstAndKeepsEmptyAndRepeatedLines)
     EXPECT_EQ(consoleLinesSinceMark()[1], (ConsoleLine{QString(), Command}));
 }
 
+TEST_F(ConsoleTest, ATypedLineRunsAsTypedThoughTheHistoryHoldsALongerOne)
+{
+    typeInConsole(QStringLiteral("x = 12"));
+    QLineEdit *line = console().Input->lineEdit();
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("x = 1"));
+    EXPECT_EQ(line->text(), QStringLiteral("x = 1"));
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(luaText(QStringLiteral("x")), QStringLiteral("1"));
+}
+
+TEST_F(ConsoleTest, UpRecallsOlderLinesAndDownNewerOnes)
+{
+    for (const char *typed : {"a = 1", "b = 2", "c = 3"})
+        typeInConsole(QString::fromLatin1(typed));
+    QLineEdit *line = console().Input->lineEdit();
+    const struct {
+        Qt::Key key;
+        const char *shown;
+    } steps[] = {{Qt::Key_Up, "c = 3"},   {Qt::Key_Up, "b = 2"},   {Qt::Key_Up, "a = 1"}, {Qt::Key_Up, "a = 1"},
+                 {Qt::Key_Down, "b = 2"}, {Qt::Key_Down, "c = 3"}, {Qt::Key_Down, ""},    {Qt::Key_Down, ""}};
+    for (const auto &step : steps) {
+        QTest::keyClick(line, step.key);
+        EXPECT_EQ(line->text(), QString::fromLatin1(step.shown)) << step.key << " " << step.shown;
+    }
+    QTest::keyClick(line, Qt::Key_Up);
+    QTest::keyClick(line, Qt::Key_Return); // a recalled line runs again
+    EXPECT_EQ(history().first(), QStringLiteral("c = 3"));
+    EXPECT_EQ(history().size(), 4);
+}
+
 TEST_F(ConsoleTest, ParseModeSendsThePhraseToTheParser)
 {
     lua(QStringLiteral("function parse (text) heard = text end"));
