@@ -102,6 +102,7 @@ void TItemsWin::ItemsEdited(QTreeWidgetItem *node, const QString &text)
                  .arg(text));
         return;
     }
+    b.properties->forgetPendingEditOf(old);
     b.echoAndRun(renamed + ", " + old + " = " + old + "; " + renamed + ".uid = \"" + renamed + "\"");
     const std::string property = b.properties->selectedPropertyCaption();
     if (!property.empty())
@@ -126,6 +127,7 @@ void TItemsWin::deleteSelected()
     const bool held = b.host.LuaValueExists(s + ".parents");
     const std::string nextCaption = nodeCaption(next);
     removeNode(selected);
+    b.properties->forgetPendingEditOf(s);
     b.echoAndRun(s + ":remove(); " + s + "= nil");
     Items->setCurrentItem(next);
     if (held)

@@ -271,10 +271,21 @@ void TPropertiesWin::takePendingMethodText()
 
 void TPropertiesWin::clearPendingEdit()
 {
-    pendingEdit_ = PendingEditRecord();
-    methodTextPending_ = false;
+    forgetRecordedEdit();
     fieldModified_ = false;
     pendingPath_.clear();
+}
+
+void TPropertiesWin::forgetPendingEditOf(const std::string &id, const std::string &caption)
+{
+    if (pendingEdit_.objectId == id && (caption.empty() || pendingEdit_.propertyCaption == caption))
+        forgetRecordedEdit();
+}
+
+void TPropertiesWin::forgetRecordedEdit()
+{
+    pendingEdit_ = PendingEditRecord();
+    methodTextPending_ = false;
 }
 
 void TPropertiesWin::SelectProperty(const std::string &caption)
@@ -339,6 +350,7 @@ void TPropertiesWin::deleteProperty()
     if (id.empty() || caption.empty() || caption == DataCaption)
         return;
     const std::string key = captionToKey(caption);
+    forgetPendingEditOf(id, caption);
     b.RunLua(id + ".ide_data." + key + " = nil");
     b.echoAndRun(id + "." + key + " = nil");
     // The list may have been rebuilt meanwhile: read it afresh.

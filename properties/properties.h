@@ -52,6 +52,10 @@ public:
     void giveUpFocus();
     // Forget PendingEdit (New, Open), so no edit lands in another world.
     void clearPendingEdit();
+    // Forget PendingEdit when it names object `id` (and the property
+    // `caption`, unless empty): written again, it would bring back what was
+    // deleted, or write to a name that has gone.
+    void forgetPendingEditOf(const std::string &id, const std::string &caption = std::string());
 
     const PendingEditRecord &PendingEdit();
     // Caption (CP1251) of the selected list item, or "" when none is.
@@ -139,6 +143,7 @@ private:
     // replaced, not at every keystroke: a long method stays quick to type in.
     bool methodTextPending_ = false;
     void takePendingMethodText();
+    void forgetRecordedEdit();
     TypedHistory typedHistory_;
     bool settingMethodText_ = false; // a text set by the program, not an edit
     bool marking_ = false;           // marking keywords changes formats only

@@ -392,6 +392,40 @@ TEST_F(PropertiesWinTest, ClearedPendingEditWritesNothing)
     EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QString());
 }
 
+TEST_F(PropertiesWinTest, ADeletedActionIsNotWrittenBackByALaterExit)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = '', look = ''}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    typeInto(w().Method, QStringLiteral("x = 1"));
+    w().Method->clearFocus();
+    selectProperty(QStringLiteral("take"));
+    w().N1Click();
+    selectProperty(QStringLiteral("look"));
+    markConsole();
+    focus(w().Method);
+    w().Method->clearFocus();
+    EXPECT_EQ(echoedSinceMark(), QString());
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.take)")), QStringLiteral("nil"));
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.ide_data.take)")), QStringLiteral("nil"));
+}
+
+TEST_F(PropertiesWinTest, AnEditOfADeletedObjectNeverLandsOnANewOneOfTheSameName)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    typeInto(w().Method, QStringLiteral("x = 1"));
+    selectInTree(QStringLiteral("lamp"));
+    b().items->ItemsKeyDown(Qt::Key_Delete);
+    show(QStringLiteral("lamp"), QStringLiteral("world:create ('lamp', 'новая')"));
+    markConsole();
+    focus(w().ObjName);
+    w().ObjName->clearFocus();
+    EXPECT_EQ(echoedSinceMark(), QString());
+    EXPECT_EQ(luaText(QStringLiteral("lamp.name")), QStringLiteral("новая"));
+}
+
 TEST_F(PropertiesWinTest, KeywordsAreBoldWhenLoaded)
 {
     show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'End IF nil (function end) x'}"));
