@@ -13,12 +13,13 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QMessageBox>
-#include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
@@ -278,9 +279,26 @@ bool TMainWin::endsInPlace(QObject *watched) const
     return false;
 }
 
-// Key preview: Esc in the main window or a tool window docked in it.
+// Where no window manager hands the keyboard back when a dialog closes (a
+// bare X server), the window that opened it would stay inactive: its editors
+// would get no focus-out, so their edits would not be written, while keys
+// still reach it. That window is activated anew.
+void TMainWin::reactivateAfterDialog(QObject *watched)
+{
+    auto *dialog = qobject_cast<QDialog *>(watched);
+    if (!dialog || !dialog->isModal() || !dialog->parentWidget())
+        return;
+    QWidget *opener = dialog->parentWidget()->window();
+    if (opener->isVisible())
+        opener->activateWindow();
+}
+
+// Key preview: Esc in the main window or a tool window docked in it. Every
+// dialog's closing gives the keyboard back to the window that opened it.
 bool TMainWin::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Hide)
+        reactivateAfterDialog(watched);
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->isWidgetType() && widget->window() == this && !endsInPlace(watched)) {

@@ -77,6 +77,7 @@ private:
     void createFileMenu(QMenu *file);
     void createDialogs();
     bool endsInPlace(QObject *watched) const;
+    void reactivateAfterDialog(QObject *watched);
     bool copyToClipboard();
 
     std::unique_ptr<LuaHost> host_;

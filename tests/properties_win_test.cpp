@@ -11,12 +11,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -207,6 +209,31 @@ TEST_F(PropertiesWinTest, AddActionAsksAndSelectsIt)
     EXPECT_TRUE(w().Method->isVisible());
     EXPECT_EQ(w().Begin->text(), QStringLiteral("function lamp:take (event)"));
     EXPECT_EQ(w().End->text(), QStringLiteral("end"));
+}
+
+// The whole keyboard road through a real dialog: Insert in the list, the
+// name typed, Tab into the editor, the body typed, another object chosen.
+TEST_F(PropertiesWinTest, ABodyTypedAfterTheAddDialogIsWritten)
+{
+    show(QStringLiteral("lamp"), Lamp);
+    w().inputText = [this](const QString &title, const QString &prompt) -> std::optional<QString> {
+        QTimer::singleShot(0, [] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            dialog->setTextValue(QStringLiteral("open"));
+            dialog->accept();
+        });
+        return QInputDialog::getText(&w(), title, prompt);
+    };
+    focus(w().PropNames);
+    QTest::keyClick(w().PropNames, Qt::Key_Insert);
+    EXPECT_EQ(QApplication::activeWindow(), &mainWin());
+    QTest::keyClick(w().PropNames, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w().Method);
+    typeInto(w().Method, QStringLiteral("x = 1"));
+    selectInTree(QStringLiteral("player"));
+    EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.open")), QStringLiteral("x = 1"));
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.open)")), QStringLiteral("function"));
 }
 
 TEST_F(PropertiesWinTest, AddActionWithBlanksStoresTrimmedKeyButKeepsDataSelected)
