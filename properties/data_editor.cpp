@@ -238,11 +238,29 @@ void TPropertiesWin::N9Click()
         inputText(QStringLiteral("Добавление поля"), QStringLiteral("Введите <имя добавляемого поля> = <Значение>"));
     if (!input)
         return;
+    FieldExit(); // a pending edit of the field goes to its own entry first
     const int node = selectedDataPosition();
-    const bool table = b.host.LuaValueText("type(" + dataNodePath(node, false) + ")") == "table";
+    const std::string selected = dataNodePath(node, false);
+    const bool table = b.host.LuaValueText("type(" + selected + ")") == "table";
     const std::string base = dataNodePath(node, !table);
     b.echoAndRun(base + "." + toCp1251(*input));
     ShowDataTree(id, node);
+    if (node < 0)
+        return;
+    // A new key may change the table's order: the same entry is selected
+    // again wherever it now stands, and the field shows its value.
+    selectDataEntry(selected);
+    DataClick();
+}
+
+void TPropertiesWin::selectDataEntry(const std::string &path)
+{
+    for (int i = 0; i < DataNodes->nodeCount(); ++i) {
+        if (dataNodePath(i, false) == path) {
+            Data->setCurrentIndex(DataNodes->indexAt(i));
+            return;
+        }
+    }
 }
 
 void TPropertiesWin::N11Click()

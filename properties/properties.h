@@ -144,6 +144,7 @@ private:
     bool methodTextPending_ = false;
     void takePendingMethodText();
     void forgetRecordedEdit();
+    void selectDataEntry(const std::string &path);
     TypedHistory typedHistory_;
     bool settingMethodText_ = false; // a text set by the program, not an edit
     bool marking_ = false;           // marking keywords changes formats only

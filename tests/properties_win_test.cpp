@@ -827,6 +827,34 @@ TEST_F(DataEditorTest, AddedEntryShowsAndTheSelectionStays)
     EXPECT_EQ(current(), QStringLiteral(".inv"));
 }
 
+// Adding a key to a full table rehashes it: its entries come in another order.
+TEST_F(DataEditorTest, AfterAnAddTheFieldShowsAndWritesTheEntryStillSelected)
+{
+    showLamp(QStringLiteral("{a = 1, b = 2, c = 3, d = 4}"));
+    click(QStringLiteral(".b = 2"));
+    answer = QStringLiteral("e = 5");
+    w().N9Click();
+    EXPECT_EQ(current(), QStringLiteral(".b = 2"));
+    EXPECT_EQ(w().Field->text(), QStringLiteral("2"));
+    w().Field->selectAll();
+    typeInto(w().Field, QStringLiteral("20\r"));
+    EXPECT_EQ(luaText(QStringLiteral("lamp.data.b")), QStringLiteral("20"));
+    for (const char *other : {"a", "c", "d", "e"})
+        EXPECT_NE(luaText(QStringLiteral("lamp.data.") + QLatin1String(other)), QStringLiteral("20")) << other;
+}
+
+TEST_F(DataEditorTest, AnEditPendingWhenAnEntryIsAddedIsWrittenToItsOwnEntry)
+{
+    showLamp(QStringLiteral("{a = 1, b = 2, c = 3, d = 4}"));
+    click(QStringLiteral(".b = 2"));
+    w().Field->selectAll();
+    typeInto(w().Field, QStringLiteral("20"));
+    answer = QStringLiteral("e = 5");
+    w().N9Click();
+    EXPECT_EQ(luaText(QStringLiteral("lamp.data.b")), QStringLiteral("20"));
+    EXPECT_EQ(luaText(QStringLiteral("lamp.data.e")), QStringLiteral("5"));
+}
+
 TEST_F(DataEditorTest, ClearedPendingFieldEditWritesNothing)
 {
     showLamp(Example);
