@@ -223,6 +223,8 @@ void TMainWin::showToolWindow(int tag)
 
 void TMainWin::N13Click()
 {
+    if (!mayDiscardWork())
+        return;
     b.properties->clearPendingEdit();
     b.echoAndRun("dofile 'startup.lua'; update_items()");
     b.errors->SelectFirstErrorKind();
@@ -234,15 +236,21 @@ void TMainWin::N5Click()
     close();
 }
 
-// Unsaved work is never thrown away without a question.
+// Unsaved work is never thrown away without a question: true when nothing
+// was changed, or the author lets it go, or saves it.
+bool TMainWin::mayDiscardWork()
+{
+    if (!b.modified)
+        return true;
+    const int answer = askToSave();
+    return answer == QMessageBox::Discard || (answer == QMessageBox::Save && N4Click());
+}
+
 void TMainWin::closeEvent(QCloseEvent *event)
 {
-    if (b.modified) {
-        const int answer = askToSave();
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !N4Click())) {
-            event->ignore();
-            return;
-        }
+    if (!mayDiscardWork()) {
+        event->ignore();
+        return;
     }
     event->accept();
     QCoreApplication::quit();

@@ -78,6 +78,7 @@ private:
     void createDialogs();
     bool endsInPlace(QObject *watched) const;
     void reactivateAfterDialog(QObject *watched);
+    bool mayDiscardWork();
     bool copyToClipboard();
 
     std::unique_ptr<LuaHost> host_;

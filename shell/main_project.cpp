@@ -79,6 +79,8 @@ void TMainWin::setProjectPath(const std::string &path)
 
 void TMainWin::N1Click()
 {
+    if (!mayDiscardWork())
+        return;
     const QString chosen = chooseOpenFile();
     if (chosen.isEmpty())
         return;

@@ -161,6 +161,38 @@ TEST_F(ProjectCommandsTest, ExitAsksOnlyWhenSomethingWasRun)
     EXPECT_FALSE(mainWin().isVisible());
 }
 
+TEST_F(ProjectCommandsTest, NewAndOpenAskBeforeThrowingAwayUnsavedWork)
+{
+    openPath = inFolder(QStringLiteral("other.tlm"));
+    ASSERT_TRUE(mainWin().SaveProject(QFile::encodeName(openPath).toStdString())); // a project without the room
+    const struct {
+        bool open; // else New
+        int answer;
+        bool goesOn, saved;
+    } cases[] = {{false, QMessageBox::Cancel, false, false}, {false, QMessageBox::Discard, true, false},
+                 {false, QMessageBox::Save, true, true},     {true, QMessageBox::Cancel, false, false},
+                 {true, QMessageBox::Discard, true, false},  {true, QMessageBox::Save, true, true}};
+    for (const auto &c : cases) {
+        const std::string label = std::string(c.open ? "open" : "new") + " answered " + std::to_string(c.answer);
+        b().host.ProjectPath = "test.tlm";
+        saveAs = inFolder(QStringLiteral("saved.tlm"));
+        QFile::remove(saveAs);
+        typeInConsole(QStringLiteral("world:create ('room', ''); update_items ()"));
+        questions = 0;
+        exitAnswer = c.answer;
+        if (c.open)
+            mainWin().N1Click();
+        else
+            mainWin().N13Click();
+        EXPECT_EQ(questions, 1) << label;
+        EXPECT_EQ(b().items->FindObjectNode(b().items->root(), "room") != nullptr, !c.goesOn) << label;
+        EXPECT_EQ(readAll(saveAs).contains("world:create (\"room\""), c.saved) << label;
+        b().modified = false;
+        mainWin().N13Click(); // nothing changed since: New asks nothing
+        EXPECT_EQ(questions, 1) << label;
+    }
+}
+
 TEST_F(ProjectCommandsTest, EscInAnInPlaceEditEndsOnlyTheEdit)
 {
     QTreeWidget *tree = b().items->Items;
