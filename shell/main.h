@@ -54,10 +54,12 @@ public:
 
     // The modal dialogs, replaceable so that a test can answer them: a
     // chosen path ("" when cancelled), an error box, and the question
-    // before unsaved work is closed (Save, Discard or Cancel).
+    // before unsaved work is closed (Save, Discard or Cancel), and whether
+    // a paste may replace the objects that hold these names.
     std::function<QString()> chooseOpenFile, chooseSaveFile;
     std::function<void(const QString &text)> showError;
     std::function<int()> askToSave;
+    std::function<bool(const QString &names)> confirmReplace;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -79,6 +81,7 @@ private:
     bool endsInPlace(QObject *watched) const;
     void reactivateAfterDialog(QObject *watched);
     bool mayDiscardWork();
+    bool mayReplaceObjectsOf(const std::string &text);
     bool copyToClipboard();
 
     std::unique_ptr<LuaHost> host_;

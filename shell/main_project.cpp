@@ -60,6 +60,17 @@ void TMainWin::createDialogs()
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     showError = [this](const QString &text) { QMessageBox::critical(this, windowTitle(), text); };
+    confirmReplace = [this](const QString &names) {
+        QMessageBox question(QMessageBox::Question, windowTitle(),
+                             QStringLiteral("В мире уже есть объекты с этими именами: %1. Вставка заменит их вместе "
+                                            "со всем, чем они владеют, и ссылки на них пропадут. Вставить?")
+                                 .arg(names),
+                             QMessageBox::Yes | QMessageBox::Cancel, this);
+        question.setDefaultButton(QMessageBox::Cancel);
+        question.button(QMessageBox::Yes)->setText(QStringLiteral("Вставить"));
+        question.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+        return question.exec() == QMessageBox::Yes;
+    };
     askToSave = [this] {
         QMessageBox question(QMessageBox::Question, windowTitle(), QStringLiteral("Сохранить изменения в проекте?"),
                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
@@ -199,8 +210,21 @@ void TMainWin::PasteSubtree()
     if (!selected)
         return;
     const std::string text = pasteText(toCp1251(QGuiApplication::clipboard()->text()), nodeCaption(selected));
+    if (!mayReplaceObjectsOf(text))
+        return;
     b.markModified();
     b.RunLua(loadChunk(text) + "; dofile 'postload.lua'; update_items()");
+}
+
+// A pasted create line replaces the object that already holds its name,
+// with all it owns, and references to it are lost: the author is asked first.
+bool TMainWin::mayReplaceObjectsOf(const std::string &text)
+{
+    QStringList taken;
+    for (const std::string &uid : createdUids(text))
+        if (b.host.LuaValueExists("_G [" + luaQuoted(uid, '"') + "]"))
+            taken << fromCp1251(uid);
+    return taken.isEmpty() || confirmReplace(taken.join(QStringLiteral(", ")));
 }
 
 void TMainWin::CompileProject(const std::string &path)

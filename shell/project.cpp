@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -228,6 +229,41 @@ std::string pasteText(const std::string &clipboard, const std::string &target)
 {
     const size_t colon = clipboard.find(':');
     return target + (colon == std::string::npos ? clipboard : clipboard.substr(colon));
+}
+
+namespace
+{
+
+// The quoted text that starts at `at`, its escapes undone as appendLuaQuoted made them.
+std::string unquoted(const std::string &text, size_t at)
+{
+    std::string plain;
+    for (; at < text.size() && text[at] != '"'; ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()) {
+            const char escaped = text[++at];
+            plain += escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped;
+        } else {
+            plain += text[at];
+        }
+    }
+    return plain;
+}
+
+} // namespace
+
+std::vector<std::string> createdUids(const std::string &text)
+{
+    static const std::string call = ":create (\"";
+    std::vector<std::string> uids;
+    for (size_t line = 0; line < text.size();) {
+        const size_t end = std::min(text.find('\n', line), text.size());
+        const size_t at = text.find(call, line);
+        // A create line: the owner's name, then the call (a method's source may call create too).
+        if (at < end && isLuaIdentifier(text.substr(line, at - line)))
+            uids.push_back(unquoted(text, at + call.size()));
+        line = end + 1;
+    }
+    return uids;
 }
 
 std::string compiledPath(const std::string &projectPath)

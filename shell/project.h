@@ -31,6 +31,8 @@ std::string loadChunk(const std::string &text);
 
 // Paste: everything before the first ':' replaced by the target caption.
 std::string pasteText(const std::string &clipboard, const std::string &target);
+// The uids that the create lines of a copied text give their objects, in order.
+std::vector<std::string> createdUids(const std::string &text);
 
 // The game file of a project: its last four characters replaced by ".lua".
 std::string compiledPath(const std::string &projectPath);

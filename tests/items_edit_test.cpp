@@ -278,4 +278,29 @@ TEST_F(ItemsEditTest, CopyAndPasteRecreateASubtreeWithItsData)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
+TEST_F(ItemsEditTest, APasteThatWouldReplaceObjectsAsksFirst)
+{
+    QStringList asked;
+    bool replace = false;
+    mainWin().confirmReplace = [&](const QString &names) {
+        asked << names;
+        return replace;
+    };
+    select(node("box"));
+    items().N5Click();
+    select(node("player"));
+    markConsole();
+    items().N6Click();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("box, apple")});
+    EXPECT_EQ(luaText(QStringLiteral("box.parent.uid")), QStringLiteral("room"));
+    EXPECT_EQ(tree(), QStringLiteral("world:0[room:0[box:0[apple:0] player:0[apple:1]]]"));
+    EXPECT_TRUE(echoes().isEmpty());
+
+    replace = true;
+    select(node("player"));
+    items().N6Click();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(luaText(QStringLiteral("box.parent.uid")), QStringLiteral("player"));
+}
+
 } // namespace

@@ -134,6 +134,23 @@ TEST(ProjectText, CompileTargets)
     EXPECT_EQ(compiledPath("abc"), ".lua");
 }
 
+TEST(ProjectText, CreatedUidsAreThoseOfTheCreateLines)
+{
+    const struct {
+        const char *text;
+        std::vector<std::string> uids;
+    } cases[] = {
+        {"room:create (\"box\", \"\xFF\xF9\xE8\xEA\")\r\nbox.ide_data = {\r\n}\r\nbox:create (\"apple\", \"\")\r\n",
+         {"box", "apple"}},
+        {"w:create (\"a\\\"b\\\\c\", \"\")", {"a\"b\\c"}}, // quoted as the writer quotes
+        {"box.ide_data = {\r\nlook = [[  self:create (\"coin\", \"\")\r\n  x:create (\"y\", \"\")]],\r\n}\r\n", {}},
+        {"box.data = {}\r\n", {}},
+        {"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(createdUids(c.text), c.uids) << c.text;
+}
+
 TEST(ProjectText, PasteReplacesEverythingBeforeTheFirstColon)
 {
     EXPECT_EQ(pasteText("room:create (\"a\", \"\")\r\n", "box"), "box:create (\"a\", \"\")\r\n");
