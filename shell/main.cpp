@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -301,12 +302,29 @@ void TMainWin::reactivateAfterDialog(QObject *watched)
         opener->activateWindow();
 }
 
+// Shift+F10 opens the context menu of the focused control, as the Menu key
+// does: many keyboards have no Menu key.
+bool TMainWin::opensContextMenu(const QKeyEvent &key, QObject *watched)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (key.key() != Qt::Key_F10 || key.modifiers() != Qt::ShiftModifier || watched != focus || focus->window() != this)
+        return false;
+    QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    if (!focus->rect().contains(at))
+        at = focus->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+    QCoreApplication::sendEvent(focus, &menu);
+    return true;
+}
+
 // Key preview: Esc in the main window or a tool window docked in it. Every
 // dialog's closing gives the keyboard back to the window that opened it.
 bool TMainWin::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Hide)
         reactivateAfterDialog(watched);
+    if (event->type() == QEvent::KeyPress && opensContextMenu(*static_cast<QKeyEvent *>(event), watched))
+        return true;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->isWidgetType() && widget->window() == this && !endsInPlace(watched)) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QDockWidget;
 class QPlainTextEdit;
@@ -81,6 +82,7 @@ private:
     bool endsInPlace(QObject *watched) const;
     void reactivateAfterDialog(QObject *watched);
     bool mayDiscardWork();
+    bool opensContextMenu(const QKeyEvent &key, QObject *watched);
     bool mayReplaceObjectsOf(const std::string &text);
     bool copyToClipboard();
 

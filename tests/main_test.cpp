@@ -8,10 +8,12 @@
 #include "vocabulary/vocabulary.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
-#include <QApplication>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -100,6 +102,35 @@ TEST_F(MainWinTest, F6MovesTheFocusThroughTheToolWindows)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
     EXPECT_TRUE(b().vocabulary->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(MainWinTest, ShiftF10OpensTheContextMenuOfTheFocusedControl)
+{
+    lua(QStringLiteral("world:create ('lamp', ''); lamp.ide_data = {take = 'x'}; update_items ()"));
+    b().items->Items->setCurrentItem(b().items->FindObjectNode(b().items->root(), "lamp"));
+    b().properties->SelectProperty("take");
+    const struct {
+        QWidget *control;
+        const char *menu;
+    } cases[] = {{b().properties->PropNames, "PopupMenu1"},
+                 {b().items->Items, "PopupMenu1"},
+                 {b().properties->Method, "PopupMenu2"},
+                 {b().console->Input->lineEdit(), "qt_edit_menu"}}; // a line's own menu
+    for (const auto &c : cases) {
+        QApplication::setActiveWindow(&mainWin()); // a closed popup leaves none active offscreen
+        c.control->setFocus();
+        ASSERT_TRUE(c.control->hasFocus()) << c.control->objectName().toStdString();
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                opened = popup->objectName();
+                popup->close();
+            }
+        });
+        QTest::keyClick(c.control, Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+        EXPECT_EQ(opened, QString::fromLatin1(c.menu)) << c.control->objectName().toStdString();
+    }
 }
 
 TEST_F(MainWinTest, EscInADockedWindowEndsTheProgram)
