@@ -87,6 +87,21 @@ protected:
                 QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
+    // The property `caption` shown, and `text` typed into the method editor.
+    void typeInMethod(const QString &caption, const QString &text)
+    {
+        selectProperty(caption);
+        focus(w().Method);
+        typeInto(w().Method, text);
+    }
+    // What the method editor's exit writes when the editor is entered and left untouched.
+    QString echoedByVisitingTheEditor()
+    {
+        markConsole();
+        focus(w().Method);
+        w().Method->clearFocus();
+        return echoedSinceMark();
+    }
     void focus(QWidget *widget)
     {
         widget->setFocus();
@@ -382,9 +397,7 @@ INSTANTIATE_TEST_SUITE_P(Commits, MethodCommitTest, ::testing::ValuesIn(commitCa
 TEST_F(PropertiesWinTest, SelectingAnotherObjectWritesTheEditedSourceFirst)
 {
     show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
-    selectProperty(QStringLiteral("take"));
-    focus(w().Method);
-    typeInto(w().Method, QStringLiteral("x = 1"));
+    typeInMethod(QStringLiteral("take"), QStringLiteral("x = 1"));
     selectInTree(QStringLiteral("player"));
     EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QStringLiteral("x = 1"));
     EXPECT_EQ(luaText(QStringLiteral("type (lamp.take)")), QStringLiteral("function"));
@@ -399,19 +412,14 @@ TEST_F(PropertiesWinTest, NameEditWithDataSelectedThenVisitingTheEditorWritesNoS
     typeInto(w().ObjName, QStringLiteral("x"));
     w().ObjName->clearFocus();
     selectProperty(QStringLiteral("take"));
-    markConsole();
-    focus(w().Method);
-    w().Method->clearFocus();
-    EXPECT_EQ(echoedSinceMark(), QString());
+    EXPECT_EQ(echoedByVisitingTheEditor(), QString());
     EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QStringLiteral("old"));
 }
 
 TEST_F(PropertiesWinTest, ClearedPendingEditWritesNothing)
 {
     show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
-    selectProperty(QStringLiteral("take"));
-    focus(w().Method);
-    typeInto(w().Method, QStringLiteral("x = 1"));
+    typeInMethod(QStringLiteral("take"), QStringLiteral("x = 1"));
     w().clearPendingEdit();
     markConsole();
     w().Method->clearFocus();
@@ -422,17 +430,12 @@ TEST_F(PropertiesWinTest, ClearedPendingEditWritesNothing)
 TEST_F(PropertiesWinTest, ADeletedActionIsNotWrittenBackByALaterExit)
 {
     show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = '', look = ''}"));
-    selectProperty(QStringLiteral("take"));
-    focus(w().Method);
-    typeInto(w().Method, QStringLiteral("x = 1"));
+    typeInMethod(QStringLiteral("take"), QStringLiteral("x = 1"));
     w().Method->clearFocus();
     selectProperty(QStringLiteral("take"));
     w().N1Click();
     selectProperty(QStringLiteral("look"));
-    markConsole();
-    focus(w().Method);
-    w().Method->clearFocus();
-    EXPECT_EQ(echoedSinceMark(), QString());
+    EXPECT_EQ(echoedByVisitingTheEditor(), QString());
     EXPECT_EQ(luaText(QStringLiteral("type (lamp.take)")), QStringLiteral("nil"));
     EXPECT_EQ(luaText(QStringLiteral("type (lamp.ide_data.take)")), QStringLiteral("nil"));
 }
@@ -440,9 +443,7 @@ TEST_F(PropertiesWinTest, ADeletedActionIsNotWrittenBackByALaterExit)
 TEST_F(PropertiesWinTest, AnEditOfADeletedObjectNeverLandsOnANewOneOfTheSameName)
 {
     show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
-    selectProperty(QStringLiteral("take"));
-    focus(w().Method);
-    typeInto(w().Method, QStringLiteral("x = 1"));
+    typeInMethod(QStringLiteral("take"), QStringLiteral("x = 1"));
     selectInTree(QStringLiteral("lamp"));
     b().items->ItemsKeyDown(Qt::Key_Delete);
     show(QStringLiteral("lamp"), QStringLiteral("world:create ('lamp', 'новая')"));
