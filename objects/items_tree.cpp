@@ -48,17 +48,37 @@ const QIcon &imageIcon(int image)
 // rebuild of a large world allocates no per-node icon or role data.
 class ObjectNode : public QTreeWidgetItem {
 public:
-    ObjectNode(const QString &caption, int image) : QTreeWidgetItem(QStringList(caption)), image(image) {}
+    ObjectNode(const QString &caption, int image) : caption(caption), image(image) {}
     QVariant data(int column, int role) const override
     {
-        if (column == 0 && role == ImageRole)
+        if (column != 0)
+            return QTreeWidgetItem::data(column, role);
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return caption;
+        case ImageRole:
             return image;
-        if (column == 0 && role == Qt::DecorationRole)
+        case Qt::DecorationRole:
             return imageIcon(image);
-        return QTreeWidgetItem::data(column, role);
+        default:
+            return QTreeWidgetItem::data(column, role);
+        }
+    }
+    void setData(int column, int role, const QVariant &value) override
+    {
+        if (column != 0 || (role != Qt::DisplayRole && role != Qt::EditRole)) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        caption = value.toString();
+        emitDataChanged();
     }
 
 private:
+    // Kept here rather than in the item's table of roles: a world of many
+    // thousands of objects makes fewer, smaller blocks to build and free.
+    QString caption;
     const int image;
 };
 
