@@ -165,6 +165,28 @@ TEST_F(CompiledGame, LuacheckFindsNoSyntaxErrorNorUndefinedGlobal)
     EXPECT_NE(run.out.find("game.lua"), std::string::npos) << "luacheck gave no report: " << run.out;
 }
 
+// An existing file is replaced only by a game compiled before: a project
+// named like a world script must not overwrite the library.
+TEST_F(CompiledGame, OnlyAGameCompiledBeforeIsOverwritten)
+{
+    const QByteArray world("room = world:create (\"room\", \"комната\")\n");
+    compile(world);
+    const QByteArray game = readFile(gamePath());
+    const struct {
+        QByteArray before;
+        bool replaced;
+    } cases[] = {{"-- the author's own script\nprint ('mine')\n", false}, {game, true}, {"", true}};
+    for (const auto &c : cases) {
+        writeFile(gamePath(), c.before);
+        errors = compileWorld(world, gamePath());
+        EXPECT_EQ(readFile(gamePath()), c.replaced ? game : c.before) << c.before.left(30).toStdString();
+        EXPECT_EQ(errors.empty(), c.replaced) << c.before.left(30).toStdString();
+        if (!c.replaced && !errors.empty()) {
+            EXPECT_EQ(errors.front().rfind("Компиляция остановлена: ", 0), 0u) << errors.front();
+        }
+    }
+}
+
 // A source that does not compile is named in red and left out; the rest of
 // the game is written and plays.
 TEST_F(CompiledGame, MethodThatDoesNotCompileIsReportedAndLeftOut)

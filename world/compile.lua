@@ -210,8 +210,11 @@ end
 
 -- The whole game ------------------------------------------------------------
 
+-- How every compiled game begins.
+local GAME_HEAD = "-- A Talemill game"
+
 local function game_lines ()
-  local lines = {"-- A Talemill game: run it in talemill-player, or in a terminal with lua5.1 " ..
+  local lines = {GAME_HEAD .. ": run it in talemill-player, or in a terminal with lua5.1 " ..
                  string.gsub (filename, "^.*[/\\]", "")}
   table.insert (lines, TERMINAL)
   for i = 1, table.getn (LIBRARY) do add_part (lines, LIBRARY [i], read_part (LIBRARY [i])) end
@@ -231,4 +234,19 @@ local function crlf_lines (lines)
   return {(string.gsub (text, "\n", "\r\n"))}
 end
 
+-- A file that is already there is replaced only when it is a game compiled
+-- before: a project named like a world script (game.tlm in the program
+-- folder) must not overwrite the library, nor any other file of the author's.
+local function refuse_to_overwrite (file)
+  local f = io.open (file, "rb")
+  if not f then return end
+  local head = f:read (string.len (GAME_HEAD))
+  f:close ()
+  if head ~= nil and head ~= GAME_HEAD then -- an empty file holds nothing to lose
+    error ("Компиляция остановлена: " .. file .. " не файл игры, он не перезаписан. " ..
+           "Сохраните проект под другим именем.", 0)
+  end
+end
+
+refuse_to_overwrite (filename)
 write_lines (filename, crlf_lines (game_lines ()), "wb")
