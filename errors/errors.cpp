@@ -153,7 +153,7 @@ void TErrorsWin::ErrorMesExit()
 {
     if (editedErrorIndex_.empty())
         return;
-    b.echoAndRun("PARSE_ERROR [" + editedErrorIndex_ + "] = " + luaLongString(toCp1251(ErrorMes->toPlainText())));
+    b.echoAndRun("PARSE_ERROR [" + editedErrorIndex_ + "] = " + luaLongString(b.authorText(ErrorMes->toPlainText())));
 }
 
 void TErrorsWin::ErrorsResize()

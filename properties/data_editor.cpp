@@ -174,7 +174,7 @@ void TPropertiesWin::FieldExit()
 {
     if (!fieldModified_)
         return;
-    b.echoAndRun(pendingPath_ + " = " + toCp1251(Field->text()));
+    b.echoAndRun(pendingPath_ + " = " + b.authorText(Field->text()));
     ShowDataTree(selectedObject(), selectedDataPosition());
     fieldModified_ = false;
 }
@@ -243,7 +243,7 @@ void TPropertiesWin::N9Click()
     const std::string selected = dataNodePath(node, false);
     const bool table = b.host.LuaValueText("type(" + selected + ")") == "table";
     const std::string base = dataNodePath(node, !table);
-    b.echoAndRun(base + "." + toCp1251(*input));
+    b.echoAndRun(base + "." + b.authorText(*input));
     ShowDataTree(id, node);
     if (node < 0)
         return;

@@ -265,7 +265,7 @@ const PendingEditRecord &TPropertiesWin::PendingEdit()
 void TPropertiesWin::takePendingMethodText()
 {
     if (methodTextPending_)
-        pendingEdit_.methodText = toCp1251(Method->toPlainText());
+        pendingEdit_.methodText = b.authorText(Method->toPlainText());
     methodTextPending_ = false;
 }
 

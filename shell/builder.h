@@ -6,6 +6,7 @@
 
 #include <string>
 
+class QString;
 class TMainWin;
 class TConsoleWin;
 class TErrorsWin;
@@ -28,6 +29,9 @@ struct Builder {
 
     // Texts are CP1251 bytes, as Lua holds them.
     void ConsoleWrite(const std::string &text, int kind) const;
+    // Text the author typed, in CP1251; a character the code page cannot
+    // hold becomes "?", and the console says so in red.
+    std::string authorText(const QString &text) const;
     // Echo a statement in the kind Command, then run it: how every window
     // changes the world on the author's behalf. It marks the project modified.
     void echoAndRun(const std::string &statement);

@@ -182,7 +182,7 @@ void TConsoleWin::InputKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     const QString line = Input->currentText();
-    const std::string text = toCp1251(line);
+    const std::string text = b.authorText(line);
     if (Parsing->isChecked() || (modifiers & Qt::ControlModifier)) {
         b.markModified();
         ConsoleWrite(text, Phrase);

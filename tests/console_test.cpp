@@ -121,6 +121,18 @@ TEST_F(ConsoleTest, UpRecallsOlderLinesAndDownNewerOnes)
     EXPECT_EQ(history().size(), 4);
 }
 
+TEST_F(ConsoleTest, ALineWithCharactersOutsideTheCodePageIsRunWithAWarning)
+{
+    markConsole();
+    typeInConsole(QStringLiteral("print ('смайл \u263A')"));
+    EXPECT_EQ(
+        consoleLinesSinceMark(),
+        (Lines{{QStringLiteral("В тексте есть знаки, которых нет в кодировке Windows-1251; они заменены знаком «?»."),
+                Error},
+               {QStringLiteral("print ('смайл ?')"), Command},
+               {QStringLiteral("смайл ?\t"), Print}}));
+}
+
 TEST_F(ConsoleTest, ParseModeSendsThePhraseToTheParser)
 {
     lua(QStringLiteral("function parse (text) heard = text end"));

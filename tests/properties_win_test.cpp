@@ -454,6 +454,17 @@ TEST_F(PropertiesWinTest, AnEditOfADeletedObjectNeverLandsOnANewOneOfTheSameName
     EXPECT_EQ(luaText(QStringLiteral("lamp.name")), QStringLiteral("новая"));
 }
 
+TEST_F(PropertiesWinTest, ASourceWithCharactersOutsideTheCodePageIsStoredWithAWarning)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = ''}"));
+    typeInMethod(QStringLiteral("take"), QStringLiteral("x = '\u263A'"));
+    markConsole();
+    w().Method->clearFocus();
+    EXPECT_EQ(errorsSinceMark(),
+              QStringLiteral("В тексте есть знаки, которых нет в кодировке Windows-1251; они заменены знаком «?»."));
+    EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QStringLiteral("x = '?'"));
+}
+
 TEST_F(PropertiesWinTest, KeywordsAreBoldWhenLoaded)
 {
     show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'End IF nil (function end) x'}"));
