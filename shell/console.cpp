@@ -4,6 +4,7 @@
 #include "shell/text.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -63,6 +64,7 @@ TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent
     Parsing->setAccessibleName(QStringLiteral("Режим парсера"));
     Parsing->setText(QStringLiteral("Парсить"));
     Parsing->setCheckable(true);
+    connect(Parsing, &QToolButton::clicked, this, [this] { parsingHeldByCtrl_ = false; }); // a lasting mode
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(Input);
@@ -157,6 +159,8 @@ bool TConsoleWin::eventFilter(QObject *watched, QEvent *event)
             return true;
     } else if (event->type() == QEvent::KeyRelease) {
         InputKeyUp(static_cast<QKeyEvent *>(event)->key());
+    } else if (event->type() == QEvent::FocusIn) {
+        releaseLostCtrl();
     }
     return QDockWidget::eventFilter(watched, event);
 }
@@ -173,9 +177,21 @@ void TConsoleWin::recallHistory(bool older)
         Input->clearEditText();
 }
 
+// Ctrl+S or Ctrl+O from the input opens a dialog, which takes the release
+// of Ctrl: a parse mode that Ctrl turned on would stay on, and the next
+// statement would go to the parser. Back in the input, it ends.
+void TConsoleWin::releaseLostCtrl()
+{
+    if (parsingHeldByCtrl_ && !(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier)) {
+        Parsing->setChecked(false);
+        parsingHeldByCtrl_ = false;
+    }
+}
+
 void TConsoleWin::InputKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_Control) {
+        parsingHeldByCtrl_ = !Parsing->isChecked() || parsingHeldByCtrl_;
         Parsing->setChecked(true);
         return;
     }
@@ -197,6 +213,8 @@ void TConsoleWin::InputKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TConsoleWin::InputKeyUp(int key)
 {
-    if (key == Qt::Key_Control)
-        Parsing->setChecked(false);
+    if (key != Qt::Key_Control)
+        return;
+    Parsing->setChecked(false);
+    parsingHeldByCtrl_ = false;
 }

@@ -32,6 +32,7 @@ private:
     void InputKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void InputKeyUp(int key);
     void recallHistory(bool older);
+    void releaseLostCtrl();
     void OutputChange();
     void beginBatch();
     void endBatch();
@@ -42,6 +43,7 @@ private:
     bool empty_ = true;
     bool batching_ = false;
     bool shown_ = false;
+    bool parsingHeldByCtrl_ = false; // the parse mode lasts only while Ctrl is down
 };
 
 // The bold flag and colour of a console line kind; false for other kinds.

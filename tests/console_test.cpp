@@ -164,6 +164,25 @@ TEST_F(ConsoleTest, CtrlIsAMomentarySwitchEvenAfterAClick)
     EXPECT_FALSE(console().Parsing->isChecked());
 }
 
+// Ctrl+S from the input opens a dialog, and the dialog gets the release of Ctrl.
+TEST_F(ConsoleTest, ACtrlReleaseMissedElsewhereEndsTheParseModeOnReturn)
+{
+    QLineEdit *line = console().Input->lineEdit();
+    line->setFocus();
+    QTest::keyPress(line, Qt::Key_Control);
+    ASSERT_TRUE(console().Parsing->isChecked());
+    console().Output->setFocus();
+    QTest::keyRelease(console().Output, Qt::Key_Control);
+    EXPECT_TRUE(console().Parsing->isChecked());
+    line->setFocus();
+    EXPECT_FALSE(console().Parsing->isChecked());
+
+    QTest::mouseClick(console().Parsing, Qt::LeftButton); // a lasting mode stays
+    console().Output->setFocus();
+    line->setFocus();
+    EXPECT_TRUE(console().Parsing->isChecked());
+}
+
 TEST_F(ConsoleTest, AFailingLineIsEchoedReportedInRedAndKeptInHistory)
 {
     markConsole();
