@@ -340,6 +340,127 @@ TEST_F(VocabularyWinTest, DeleteClosesGapsAndRemovesRows)
     EXPECT_EQ(gridText(), ",y||");
 }
 
+// A cell emptied in its editor and left by Enter stays current with its
+// gap; the way out of the cell is then an apply or a search.
+enum class LeaveBy { Accept, PopupApply, Search };
+
+struct GapCase {
+    const char *name;
+    int column; // the cell emptied in row 0
+    LeaveBy leave;
+    const char *grid;
+    Cell current;
+    const char *wordLines; // the region's word lines after writing, CR LF each
+};
+
+void PrintTo(const GapCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class VocabularyGaps : public VocabularyWinTest, public ::testing::WithParamInterface<GapCase>
+{
+};
+
+TEST_P(VocabularyGaps, AGapIsClosedBeforeTheGridIsSearchedOrWritten)
+{
+    const GapCase &c = GetParam();
+    loadVerbs("-- vocabulary\nH\nlook осмотр* смотр* огляд* оглян* изуч*\ndrop брос*\nF\n-- /vocabulary\n");
+    click(c.column, 0);
+    key(Qt::Key_F2);
+    ASSERT_TRUE(view().openEditor());
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Return);
+    ASSERT_EQ(current(), Cell(c.column, 0));
+    ASSERT_EQ(grid().cell(c.column, 0), QByteArray());
+
+    switch (c.leave) {
+    case LeaveBy::Accept:
+        QTest::mouseClick(win().Accept, Qt::LeftButton);
+        break;
+    case LeaveBy::PopupApply:
+        win().N3->trigger();
+        break;
+    case LeaveBy::Search:
+        win().Search->setFocus();
+        win().Search->selectAll();
+        type(QStringLiteral("drop"));
+        win().N3Click();
+        break;
+    }
+    EXPECT_EQ(gridText(), c.grid);
+    EXPECT_EQ(current(), c.current);
+    EXPECT_EQ(readFile("verbs.lua"), cp("-- vocabulary\r\nH\r\n") + cp(c.wordLines) + cp("F\r\n-- /vocabulary\r\n"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The look row with смотр* emptied, closed up; and the file's lines for it.
+const char *const LookClosed = "look,осмотр*,огляд*,оглян*,изуч*|drop,брос*|";
+const char *const LookClosedLines = "look осмотр* огляд* оглян* изуч*\r\ndrop брос*\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VocabularyGaps,
+    ::testing::Values(GapCase{"Accept", 2, LeaveBy::Accept, LookClosed, {2, 0}, LookClosedLines},
+                      GapCase{"PopupApply", 2, LeaveBy::PopupApply, LookClosed, {2, 0}, LookClosedLines},
+                      GapCase{"Search", 2, LeaveBy::Search, LookClosed, {0, 1}, LookClosedLines},
+                      GapCase{
+                          "SearchAfterAnEmptiedKeyWord", 0, LeaveBy::Search, "drop,брос*||", {0, 0}, "drop брос*\r\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VocabularyWinTest, AfterAFailedLoadTheGridIsNotWrittenIntoTheShownTabsFile)
+{
+    const char *prepositions = "-- vocabulary\nH\nна\nF\n-- /vocabulary\n";
+    writeFile("nouns.lua", "-- vocabulary\nH\niron железн*\nF\n-- /vocabulary\n");
+    writeFile("prepositions.lua", prepositions);
+    win().VocabularyTab->setCurrentIndex(1);
+    const QString file = inFolder(QStringLiteral("prepositions.lua")), away = file + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(file, away));
+    win().VocabularyTab->setCurrentIndex(2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(win().tabIndex(), 2);
+    EXPECT_EQ(gridText(), "iron,железн*|") << "a failed load keeps the grid";
+    ASSERT_TRUE(QFile::rename(away, file));
+
+    markConsole();
+    click(2, 0);
+    type(QStringLiteral("x"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(win().Accept->isEnabled());
+    QTest::mouseClick(win().Accept, Qt::LeftButton);
+    win().N3->trigger();
+    EXPECT_EQ(readFile("prepositions.lua"), cp(prepositions));
+    EXPECT_EQ(readFile("nouns.lua"), cp("-- vocabulary\nH\niron железн*\nF\n-- /vocabulary\n"));
+    EXPECT_TRUE(commandsSinceMark().empty());
+    ASSERT_EQ(boxes.size(), 3u) << "each refused write is reported";
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("prepositions.lua"))) << boxes[1].toStdString();
+
+    // A successful load of the shown tab makes it writable again.
+    win().VocabularyTab->setCurrentIndex(1);
+    win().VocabularyTab->setCurrentIndex(2);
+    win().N3Click();
+    EXPECT_EQ(readFile("prepositions.lua"), cp("-- vocabulary\r\nH\r\nна\r\nF\r\n-- /vocabulary\r\n"));
+    EXPECT_EQ(commandsSinceMark().size(), 2u);
+    EXPECT_EQ(boxes.size(), 3u);
+}
+
+TEST_F(VocabularyWinTest, AWindowWhoseFirstLoadFailedWritesNothing)
+{
+    TVocabularyWin fresh(b(), nullptr);
+    fresh.setErrorBox([this](const QString &text) { boxes.push_back(text); });
+    const QString file = inFolder(QStringLiteral("verbs.lua")), away = file + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(file, away));
+    fresh.FormShow();
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_TRUE(QFile::rename(away, file));
+    const QByteArray before = readFile("verbs.lua");
+    markConsole();
+    fresh.N3Click();
+    EXPECT_EQ(readFile("verbs.lua"), before) << "the empty grid must not replace the verbs";
+    EXPECT_TRUE(commandsSinceMark().empty());
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
 TEST_F(VocabularyWinTest, SearchFindsWholeWordsInAnyCase)
 {
     loadVerbs("-- vocabulary\nH\nlook смотр*\niron железн*\nF\n-- /vocabulary\n");

@@ -139,17 +139,15 @@ void TVocabularyWin::VocabularyTabChange()
     }
     const RegionRead read = readRegion(lines);
     Vocabulary->grid().load(read.wordLines, LoadedColumns);
+    loadedTab_ = tabIndex();
     Vocabulary->setCurrentDirectly({0, 0});
     if (read.error != RegionError::None) {
         errorBox_(regionErrorText(read.error, file));
         return;
     }
-    // Setting the search text runs the search, which selects row 0.
-    const QString keyWord = fromCp1251(Vocabulary->grid().cell(0, 0));
-    if (Search->text() == keyWord)
-        SearchChange();
-    else
-        Search->setText(keyWord);
+    // The search for the first key word selects row 0 of the fresh grid.
+    showKeyWord(fromCp1251(Vocabulary->grid().cell(0, 0)));
+    showSearchedRow();
 }
 
 void TVocabularyWin::AcceptClick()
@@ -170,6 +168,12 @@ void TVocabularyWin::N3Click()
 void TVocabularyWin::writeVocabulary()
 {
     const QString file = fileName();
+    // After a failed load the grid still holds another tab's words, or none.
+    if (loadedTab_ != tabIndex()) {
+        errorBox_(QStringLiteral("Слова из файла %1 не загружены: таблица в него не записана.").arg(file));
+        return;
+    }
+    Vocabulary->finishCurrentCell();
     Lines lines;
     if (!readFileLines(file, &lines)) {
         errorBox_(QStringLiteral("Не удалось прочитать файл %1.").arg(file));
@@ -196,6 +200,13 @@ void TVocabularyWin::runVocabulary(const QString &file)
 }
 
 void TVocabularyWin::SearchChange()
+{
+    // A gap left in the current row closes before the selection moves away.
+    Vocabulary->finishCurrentCell();
+    showSearchedRow();
+}
+
+void TVocabularyWin::showSearchedRow()
 {
     const int row = Vocabulary->grid().findRow(Search->text());
     if (row < 0)

@@ -50,9 +50,14 @@ private:
     void writeVocabulary();
     void runVocabulary(const QString &file);
     void showKeyWord(const QString &word);
+    // Makes the key word of the first row holding the search text current.
+    void showSearchedRow();
 
     Builder &b;
     bool shown_ = false;
+    // The tab whose file the grid's words were read from; -1 before the
+    // first successful read. Only that tab's file may be written.
+    int loadedTab_ = -1;
     bool settingSearch_ = false;
     std::function<void(const QString &)> errorBox_;
 };

@@ -144,11 +144,23 @@ void WordGridView::endEditing()
         closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
-bool WordGridView::VocabularySelectCell(const QModelIndex &target)
+void WordGridView::closeUpCurrentCell()
 {
     const Cell current = currentCell();
     if (current.x() >= 0)
         grid_.compactCell(current.x(), current.y());
+}
+
+void WordGridView::finishCurrentCell()
+{
+    endEditing();
+    closeUpCurrentCell();
+    viewport()->update();
+}
+
+bool WordGridView::VocabularySelectCell(const QModelIndex &target)
+{
+    closeUpCurrentCell();
     const bool may = grid_.mayEnter(target.column(), target.row());
     viewport()->update();
     if (may)
@@ -179,7 +191,7 @@ void WordGridView::deleteCurrentCell()
     if (current.x() < 0)
         return;
     grid_.setCell(current.x(), current.y(), QByteArray());
-    grid_.compactCell(current.x(), current.y());
+    closeUpCurrentCell();
     viewport()->update();
     emit edited();
 }

@@ -67,6 +67,9 @@ public:
     void VocabularyKeyDown(int key);
     // Empties the current cell and closes it up (Delete, "Удалить").
     void deleteCurrentCell();
+    // Ends editing and closes up the current cell as leaving it would, so
+    // that no word stands after a gap when the grid is searched or written.
+    void finishCurrentCell();
     // The search's move: `row`'s key word becomes current directly, then
     // its row is closed up and shown.
     void showFoundRow(int row);
@@ -107,6 +110,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // An emptied current cell closes up: its row's later words move left,
+    // or an emptied key word takes its row away.
+    void closeUpCurrentCell();
     void runPlatformDrag();
 
     WordGridModel grid_;
