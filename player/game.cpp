@@ -1,6 +1,9 @@
 #include "player/game.h"
 
 #include "shell/lua50.h"
+#include "shell/text.h"
+
+#include <QString>
 
 #include <lua.hpp>
 
@@ -106,25 +109,37 @@ void PlayerGame::registerStyling()
 
 bool PlayerGame::open(const std::string &path)
 {
+    const std::string file = luaQuoted(path, '\'');
+    // loadfile's message, or nil when the file reads as Lua.
+    const std::string problem = host_.LuaValueText("select (2, loadfile (" + file + "))");
+    if (!problem.empty()) {
+        loadFailed_ = true;
+        write(toCp1251(QStringLiteral("Не удалось загрузить игру: ")) + problem, Error);
+        return false;
+    }
     const int before = errors_;
-    host_.RunLua("dofile (" + luaQuoted(path, '\'') + ")");
+    host_.RunLua("dofile (" + file + ")");
     return errors_ == before;
 }
 
 void PlayerGame::play(const std::string &phrase)
 {
+    if (loadFailed_)
+        return;
     write(phrase, Phrase);
     host_.RunLua("parse (" + luaLongString(phrase) + ")");
 }
 
 void PlayerGame::save(const std::string &path)
 {
-    host_.RunLua("save (" + luaQuoted(path, '\'') + ")");
+    if (!loadFailed_)
+        host_.RunLua("save (" + luaQuoted(path, '\'') + ")");
 }
 
 void PlayerGame::restore(const std::string &path)
 {
-    host_.RunLua("load (" + luaQuoted(path, '\'') + ")");
+    if (!loadFailed_)
+        host_.RunLua("load (" + luaQuoted(path, '\'') + ")");
 }
 
 void PlayerGame::write(const std::string &text, int kind)

@@ -32,8 +32,12 @@ public:
     explicit PlayerGame(OutputFn output);
 
     // Runs the compiled game (its path as the file system spells it); the
-    // game's last line starts it. False when it raised an error.
+    // game's last line starts it. False when it raised an error. A file that
+    // cannot be read or is not Lua is reported as one Error line and the
+    // game refuses to play.
     bool open(const std::string &path);
+    // open found no game in its file; phrases, save and restore are refused then.
+    bool loadFailed() const { return loadFailed_; }
     // Hands one typed phrase (CP1251) to parse, echoing it as a Phrase line.
     void play(const std::string &phrase);
     // The game's own save (file) and load (file).
@@ -52,6 +56,7 @@ private:
     OutputFn output_;
     TextStyle style_;
     int errors_ = 0;
+    bool loadFailed_ = false;
 };
 
 // The text of a host line as the game printed it: the host ends every print

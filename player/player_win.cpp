@@ -58,10 +58,15 @@ void TPlayerWin::QuitClick()
     close();
 }
 
+// Phrases, save and restore need a game that was loaded.
 void TPlayerWin::enableGameActions()
 {
-    SaveGame->setEnabled(game_ != nullptr);
-    LoadGame->setEnabled(game_ != nullptr);
+    const bool playing = game_ && !game_->loadFailed();
+    SaveGame->setEnabled(playing);
+    LoadGame->setEnabled(playing);
+    Input->setEnabled(playing);
+    if (playing)
+        Input->setFocus();
 }
 
 void TPlayerWin::openGame(const QString &path)
@@ -70,8 +75,8 @@ void TPlayerWin::openGame(const QString &path)
     outputEmpty_ = true;
     game_ = std::make_unique<PlayerGame>([this](const OutputLine &line) { appendLine(line); });
     setWindowTitle(QStringLiteral("Talemill: ") + QFileInfo(path).fileName());
-    enableGameActions();
     game_->open(QFile::encodeName(path).toStdString());
+    enableGameActions();
     showEnd();
 }
 

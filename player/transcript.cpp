@@ -26,6 +26,10 @@ int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases
 {
     PlayerGame game([&out](const OutputLine &line) { out << transcriptLine(line) << '\n'; });
     game.open(gamePath);
+    if (game.loadFailed()) {
+        out.flush();
+        return 2;
+    }
     for (const QByteArray &phrase : phrases)
         game.play(toCp1251(QString::fromUtf8(phrase)));
     out.flush();
@@ -40,4 +44,18 @@ int runTranscript(const char *walkthroughPath, const char *gamePath)
         return 2;
     }
     return playTranscript(gamePath, walkthroughPhrases(file.readAll()), std::cout);
+}
+
+std::string usageText()
+{
+    return QStringLiteral("Использование:\n"
+                          "  talemill-player [ИГРА]\n"
+                          "      играть в скомпилированную игру ИГРА (файл .lua) в окне;\n"
+                          "  talemill-player --transcript ПРОХОЖДЕНИЕ ИГРА\n"
+                          "      сыграть фразы файла ПРОХОЖДЕНИЕ (по одной в строке) и вывести текст игры;\n"
+                          "      код выхода 0 без ошибок, 1 при ошибках игры, 2 если файл не прочитан;\n"
+                          "  talemill-player --help\n"
+                          "      показать эту справку.\n")
+        .toUtf8()
+        .toStdString();
 }

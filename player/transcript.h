@@ -18,9 +18,13 @@ QList<QByteArray> walkthroughPhrases(const QByteArray &utf8);
 std::string transcriptLine(const OutputLine &line);
 
 // Opens the game and plays the phrases, writing every output line to `out`.
-// Returns the exit status: 0 when the game raised no error, 1 when it did.
+// Returns the exit status: 0 when the game raised no error, 1 when it did,
+// 2 at once when the game file cannot be loaded.
 int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases, std::ostream &out);
 
 // `talemill-player --transcript FILE GAME` on standard output; 2 when FILE
 // cannot be read.
 int runTranscript(const char *walkthroughPath, const char *gamePath);
+
+// What `talemill-player --help` prints, UTF-8.
+std::string usageText();

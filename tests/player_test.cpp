@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -138,6 +140,76 @@ TEST_F(GameFile, OpenRunsTheGameAndTellsWhetherItRaised)
     EXPECT_FALSE(bad.open(write("bad.lua", "print ('a')\nerror ('b')\n")));
     EXPECT_FALSE(missing.open(QFile::encodeName(folder.filePath(QStringLiteral("none.lua"))).toStdString()));
     EXPECT_EQ(missing.errors(), 1);
+}
+
+// A game file that is missing or is not Lua: one Russian line with the
+// reason, and the game refuses phrases, save and restore.
+struct UnloadableGame {
+    const char *name;
+    const char *text; // nullptr: no file
+    const char *reason;
+};
+
+void PrintTo(const UnloadableGame &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Unloadable : public GameFile, public ::testing::WithParamInterface<UnloadableGame>
+{
+protected:
+    std::string gamePath()
+    {
+        if (GetParam().text)
+            return write("broken.lua", GetParam().text);
+        return QFile::encodeName(folder.filePath(QStringLiteral("none.lua"))).toStdString();
+    }
+};
+
+TEST_P(Unloadable, GameReportsOnceAndRefusesToPlay)
+{
+    std::vector<OutputLine> lines;
+    PlayerGame game([&lines](const OutputLine &line) { lines.push_back(line); });
+    const std::string path = gamePath();
+    EXPECT_FALSE(game.open(path));
+    EXPECT_TRUE(game.loadFailed());
+    game.play("look");
+    game.save(path + ".sav");
+    game.restore(path + ".sav");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].kind, Error);
+    const QString message = fromCp1251(lines[0].text);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось загрузить игру: "))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLatin1(GetParam().reason))) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(QByteArray::fromStdString(path + ".sav"))));
+}
+
+TEST_P(Unloadable, TranscriptStopsAtOnce)
+{
+    std::ostringstream out;
+    EXPECT_EQ(playTranscript(gamePath(), {"look", "take"}, out), 2);
+    const std::string text = out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.find("> look"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(GameFile, Unloadable,
+                         ::testing::Values(UnloadableGame{"Missing", nullptr, "none.lua"},
+                                           UnloadableGame{"NotLua", "print ('a')\nnot lua (\n", "broken.lua:2"}),
+                         [](const ::testing::TestParamInfo<UnloadableGame> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(CommandLine, HelpPrintsTheUsageAndExits)
+{
+    QProcess player;
+    player.start(QStringLiteral(TALEMILL_BIN_DIR) + QStringLiteral("/talemill-player"), {QStringLiteral("--help")});
+    ASSERT_TRUE(player.waitForFinished(30000));
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 0);
+    const QString usage = QString::fromUtf8(player.readAllStandardOutput());
+    EXPECT_TRUE(usage.startsWith(QStringLiteral("Использование:"))) << usage.toStdString();
+    EXPECT_TRUE(usage.contains(QStringLiteral("--transcript"))) << usage.toStdString();
 }
 
 TEST(Transcript, PhrasesAreLinesWithoutBlanksOrCarriageReturns)
@@ -267,6 +339,24 @@ TEST_F(PlayerWindow, SaveAndRestoreGoThroughTheGame)
     window.loadGame(saved);
     EXPECT_EQ(blocks().last(), QStringLiteral("Загружено: слово"));
     EXPECT_TRUE(window.SaveGame->isEnabled());
+}
+
+TEST_F(PlayerWindow, AGameThatCannotBeLoadedLeavesOnlyItsMessage)
+{
+    ASSERT_TRUE(window.Input->isEnabled());
+    window.openGame(folder.filePath(QStringLiteral("none.lua")));
+    ASSERT_EQ(blocks().size(), 1);
+    const QString message = blocks().first();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось загрузить игру: "))) << message.toStdString();
+    EXPECT_FALSE(window.Input->isEnabled());
+    EXPECT_FALSE(window.SaveGame->isEnabled());
+    EXPECT_FALSE(window.LoadGame->isEnabled());
+    // A game that loads brings them back.
+    window.openGame(
+        QFile::decodeName(QByteArray::fromStdString(write("game.lua", toCp1251(QString::fromUtf8(EchoGame))))));
+    EXPECT_TRUE(window.Input->isEnabled());
+    EXPECT_TRUE(window.SaveGame->isEnabled());
+    EXPECT_TRUE(window.LoadGame->isEnabled());
 }
 
 TEST(PlayerWindowWithoutGame, MenuWaitsForAGame)

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -306,7 +307,7 @@ hasp, lock = lock, nil; hasp.uid = "hasp"
 function hasp:open () return 'opened' end
 save ('game.sav')
 apple:moveto (player)
-key:remove ()
+key:remove (); key = nil
 hasp:remove (); hasp = nil
 box.data.count = 99; box.data.s = nil
 new0 = room:create ('new0', 'new')
@@ -333,6 +334,185 @@ TEST_F(ScriptsTest, LoadOfAMissingFileReportsAndChangesNothing)
     host.RunLua("room = world:create ('room', 'room')\nloaded = load ('missing.sav')");
     EXPECT_EQ(errors().size(), 1u);
     EXPECT_EQ(text("tostring (loaded) .. '|' .. uids (world)"), "false|player,room");
+}
+
+// A game saved to game.sav and then played on: things moved, removed and
+// created, data changed. before.sav holds that later state.
+const char *const PlayedOnGame = R"lua(
+room = world:create ('room', 'room')
+player:moveto (room)
+box = room:create ('box', 'box')
+apple = box:create ('apple', 'apple')
+key = room:create ('key', 'key')
+player:add (key)
+odd = room:create ('odd box', 'odd'); odd = nil
+_G ['odd box'].data = {n = 5}
+box.data = {count = 1, ref = key}
+function key:look () return 'a key' end
+save ('game.sav')
+apple:moveto (player)
+key:remove (); key = nil
+box.data.count = 99
+_G ['odd box'].data.n = 6
+new0 = room:create ('new0', 'new')
+kept = {box = box, apple = apple, new0 = new0, player = player, room = room}
+save ('before.sav')
+)lua";
+
+// The lines of a file that save wrote (each ends with CR LF).
+std::vector<std::string> saveLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+std::string joinedSave(const std::vector<std::string> &lines, size_t from, size_t to)
+{
+    std::string text;
+    for (size_t i = from; i < to && i < lines.size(); ++i)
+        text += lines[i] + "\r\n";
+    return text;
+}
+
+// Some lines of the save with a statement put in before line `at`.
+std::string withStatement(const std::vector<std::string> &lines, size_t at, const std::string &statement)
+{
+    return joinedSave(lines, 0, at) + statement + "\r\n" + joinedSave(lines, at, lines.size());
+}
+
+struct BrokenSave {
+    const char *name;
+    std::function<std::string(const std::vector<std::string> &)> text;
+};
+
+void PrintTo(const BrokenSave &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Runs in a folder of its own once the world is loaded, so the saves it
+// writes never meet those of tests running at the same time.
+class ScratchFolderTest : public ScriptsTest
+{
+protected:
+    ScratchFolderTest() : home_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder_.path().toStdString());
+    }
+    ~ScratchFolderTest() override { std::filesystem::current_path(home_); }
+
+private:
+    std::filesystem::path home_;
+    QTemporaryDir folder_;
+};
+
+class FailedLoad : public ScratchFolderTest, public ::testing::WithParamInterface<BrokenSave>
+{
+};
+
+TEST_P(FailedLoad, IsRefusedAndLeavesTheGameAsItWas)
+{
+    host.RunLua(PlayedOnGame);
+    const std::vector<std::string> saved = saveLines(readFile("game.sav"));
+    ASSERT_GT(saved.size(), 12u);
+    ASSERT_EQ(saved.back(), "restore_end ()");
+    writeFile("broken.sav", GetParam().text(saved));
+    host.RunLua("loaded = load ('broken.sav')\nsave ('after.sav')");
+    EXPECT_EQ(text("tostring (loaded)"), "false");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("broken.sav"), std::string::npos) << errors()[0];
+    EXPECT_EQ(readFile("after.sav"), readFile("before.sav"));
+    const std::vector<Expectation> expectations = {
+        {"tostring (box == kept.box and apple == kept.apple and new0 == kept.new0 and room == kept.room)", "true"},
+        {"uids (world) .. '|' .. uids (room) .. '|' .. uids (player)", "room|player,box,odd box,new0|apple"},
+        {"tostring (key) .. '|' .. tostring (ghost) .. '|' .. box.data.count", "nil|nil|99"},
+        {"tostring (object_registry [kept.player] and not object_registry [kept.ghost])", "true"},
+        {"apple.parent.uid .. '|' .. holders (apple) .. '|' .. tostring (player.parents)", "player||nil"},
+    };
+    for (const Expectation &e : expectations)
+        EXPECT_EQ(text(e.expression), e.expected) << e.expression;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptsTest, FailedLoad,
+    ::testing::Values(
+        BrokenSave{"Empty", [](const auto &) { return std::string(); }},
+        BrokenSave{"OnlyTheBegin", [](const auto &lines) { return joinedSave(lines, 0, 1); }},
+        BrokenSave{"FirstEightLines", [](const auto &lines) { return joinedSave(lines, 0, 8); }},
+        BrokenSave{"WithoutTheEnd", [](const auto &lines) { return joinedSave(lines, 0, lines.size() - 1); }},
+        BrokenSave{"CutInsideALine",
+                   [](const auto &lines) { return joinedSave(lines, 0, lines.size() - 1) + "restore_e"; }},
+        BrokenSave{"ErrorAfterTheBegin", [](const auto &lines) { return withStatement(lines, 1, "error ('broken')"); }},
+        BrokenSave{"ErrorAmongTheItems", [](const auto &lines) { return withStatement(lines, 8, "error ('broken')"); }},
+        BrokenSave{"ErrorBeforeTheEnd",
+                   [](const auto &lines) { return withStatement(lines, lines.size() - 1, "error ('broken')"); }},
+        BrokenSave{"ErrorAfterTheEnd",
+                   [](const auto &lines) { return withStatement(lines, lines.size(), "error ('broken')"); }},
+        BrokenSave{"NewObjectThenAnError",
+                   [](const auto &lines) {
+                       return withStatement(lines, 2,
+                                            "restore_object ('ghost', 'room', 'ghost') kept.ghost = ghost "
+                                            "restore_items ('room', {'ghost'}) error ('broken')");
+                   }},
+        BrokenSave{"BeginTwice", [](const auto &lines) { return withStatement(lines, 3, "restore_begin ()"); }},
+        BrokenSave{"TakesANameTheGameUses",
+                   [](const auto &lines) { return withStatement(lines, 2, "restore_object ('print', 'room', '')"); }},
+        BrokenSave{"RestoresWorld",
+                   [](const auto &lines) { return withStatement(lines, 2, "restore_object ('world', 'room', '')"); }},
+        BrokenSave{"CallsAnObjectMethod",
+                   [](const auto &lines) { return withStatement(lines, lines.size(), "world:create ('ghost', '')"); }}),
+    [](const ::testing::TestParamInfo<BrokenSave> &info) { return std::string(info.param.name); });
+
+// A save is outside input: its chunk reaches neither the libraries nor the
+// game's other globals, while the restore functions and the objects (by name
+// and through _G) still serve. Each statement is put into a real save.
+struct SaveAttack {
+    const char *statement;
+    bool loads; // the statement does no harm where it runs, so the save loads
+};
+
+class SaveSandbox : public ScratchFolderTest, public ::testing::WithParamInterface<SaveAttack>
+{
+};
+
+TEST_P(SaveSandbox, ReachesNothingButTheRestoreFunctionsAndTheObjects)
+{
+    writeFile("evil.lua", "pwned = true\nlocal f = io.open ('pwned', 'w') f:close ()\n");
+    host.RunLua(PlayedOnGame);
+    const std::vector<std::string> saved = saveLines(readFile("game.sav"));
+    writeFile("attack.sav", withStatement(saved, 1, GetParam().statement));
+    host.RunLua("loaded = load ('attack.sav')");
+    EXPECT_EQ(text("tostring (pwned) .. '|' .. type (print) .. type (os) .. type (parse)"),
+              "nil|functiontablefunction");
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+    EXPECT_EQ(text("tostring (loaded)"), GetParam().loads ? "true" : "false");
+    // Loaded or not, the game holds a whole state: the saved one or the one before.
+    const char *const room = GetParam().loads ? "player,box,key,odd box" : "player,box,odd box,new0";
+    EXPECT_EQ(text("uids (room)"), room);
+    EXPECT_EQ(text("_G ['odd box'].data.n .. box.data.count"), GetParam().loads ? "51" : "699");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptsTest, SaveSandbox,
+    ::testing::Values(
+        SaveAttack{"os.execute ('touch pwned')", false}, SaveAttack{"io.open ('pwned', 'w'):close ()", false},
+        SaveAttack{"loadstring ('pwned = true') ()", false}, SaveAttack{"dofile ('evil.lua')", false},
+        SaveAttack{"require ('evil')", false}, SaveAttack{"getfenv (0).pwned = true", false},
+        SaveAttack{"setfenv (1, {pwned = true})", false}, SaveAttack{"debug.getregistry ()", false},
+        SaveAttack{"rawset (_G, 'pwned', true)", false}, SaveAttack{"_G.os.execute ('touch pwned')", false},
+        SaveAttack{"print = nil parse = nil os = nil pwned = true", true}, SaveAttack{"_G ['pwned'] = true", true}),
+    [](const ::testing::TestParamInfo<SaveAttack> &info) { return "Statement" + std::to_string(info.index); });
+
+TEST_F(ScratchFolderTest, LoadRefusesACompiledChunk)
+{
+    host.RunLua("room = world:create ('room', 'room')\n"
+                "local f = io.open ('compiled.sav', 'wb')\n"
+                "f:write (string.dump (loadstring ('pwned = true restore_begin () restore_end ()'))) f:close ()\n"
+                "loaded = load ('compiled.sav')");
+    EXPECT_EQ(text("tostring (loaded) .. '|' .. tostring (pwned) .. '|' .. uids (world)"), "false|nil|player,room");
+    EXPECT_EQ(errors().size(), 1u);
 }
 
 TEST_F(ScriptsTest, StartRunsConstructorsOwnersFirstThenLooksAround)

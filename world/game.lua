@@ -84,11 +84,89 @@ function save (file)
   write_lines (file, w.lines, "wb")
 end
 
--- The load in progress: the objects it may reuse, and those it restored.
+-- Restoring ----------------------------------------------------------------
+-- A save is outside input: players pass saves around. Its chunk runs in an
+-- environment that holds only the restore functions and, by their global
+-- names, the objects of the game, without their methods; what it assigns
+-- stays there. Everything a load changes is logged first, so that a save
+-- that fails, or stops before its restore_end (), leaves the game as it was.
+
+-- The load in progress: its undo log, the objects it may reuse by uid, the
+-- objects of the world before it and those it restored, and how far it got.
 local restoring = nil
 
+local function shallow_copy (t)
+  local copy = {}
+  for k, v in pairs (t) do copy [k] = v end
+  return copy
+end
+
+-- Makes t hold exactly what `from` holds.
+local function refill (t, from)
+  for k in pairs (t) do t [k] = nil end
+  for k, v in pairs (from) do t [k] = v end
+end
+
+-- Every object the game can reach: those of the registry, of the world's
+-- tree and of the globals.
+local function game_objects ()
+  local objects = {}
+  for o in pairs (object_registry) do
+    if is_object (o) then objects [o] = true end
+  end
+  local _, in_world = owned_tree (world)
+  for o in pairs (in_world) do objects [o] = true end
+  for _, v in pairs (_G) do
+    if is_object (v) then objects [v] = true end
+  end
+  return objects
+end
+
+-- The undo log of a load: a copy of every object's fields and of its items
+-- and holders tables; the globals set and the objects created are added as
+-- the load goes.
+local function undo_log (objects)
+  local log = {objects = {}, tables = {}, globals = {}, created = {}}
+  for o in pairs (objects) do
+    log.objects [o] = shallow_copy (o)
+    if type (o.items) == "table" then log.tables [o.items] = shallow_copy (o.items) end
+    if type (o.parents) == "table" then log.tables [o.parents] = shallow_copy (o.parents) end
+  end
+  return log
+end
+
+local function undo (log)
+  for t, copy in pairs (log.tables) do refill (t, copy) end
+  for o, fields in pairs (log.objects) do refill (o, fields) end
+  for o in pairs (log.created) do object_registry [o] = nil end
+  for name, old in pairs (log.globals) do rawset (_G, name, old [1]) end
+end
+
+-- Sets the global name to v; the log keeps what it held before the load.
+local function set_global (name, v)
+  local globals = restoring.log.globals
+  if globals [name] == nil then globals [name] = {rawget (_G, name)} end
+  rawset (_G, name, v)
+end
+
+-- Refuses a restore call out of order: outside a load, before
+-- restore_begin, after restore_end, or restore_begin twice.
+local function expect_step (begun)
+  if not restoring then error ("вызов вне восстановления сохранения", 3) end
+  if restoring.ended then error ("вызов после restore_end ()", 3) end
+  if restoring.known and begun == false then error ("restore_begin () второй раз", 3) end
+  if not restoring.known and begun then error ("нет restore_begin () в начале", 3) end
+end
+
+local function expect_string (v, what)
+  if type (v) ~= "string" then error (what .. " должно быть строкой", 3) end
+end
+
+local restorers = {}
+
 -- Takes the current world apart, keeping every object for reuse by uid.
-function restore_begin ()
+function restorers.restore_begin ()
+  expect_step (false)
   local known, before = {}, owned_tree (world)
   for o in pairs (object_registry) do
     if is_object (o) then known [o.uid] = o end
@@ -98,25 +176,37 @@ function restore_begin ()
     known [o.uid] = o
     o.items, o.parent, o.parents = nil, nil, nil
   end
-  restoring = {known = known, before = before, restored = {[world] = true}}
+  restoring.known, restoring.before, restoring.restored = known, before, {[world] = true}
 end
 
 -- Object uid, owned by owner, named name: the object of that uid that the
--- game knows (a removed one comes back), or a new one.
-function restore_object (uid, owner, name)
+-- game knows (a removed one comes back), or a new one. A new object may not
+-- take a global that holds something else.
+function restorers.restore_object (uid, owner, name)
+  expect_step (true)
+  expect_string (uid, "Имя объекта")
+  expect_string (owner, "Имя владельца")
+  expect_string (name, "Название объекта")
+  if uid == "" or uid == "world" then error ("объект " .. lua_quote (uid) .. " не восстанавливается", 2) end
   local o = restoring.known [uid]
-  if not is_object (o) or o == world then
+  if not is_object (o) then
+    if rawget (_G, uid) ~= nil then error ("имя " .. uid .. " уже занято в игре", 2) end
+    set_global (uid, nil)
     o = new_object (uid, name)
+    restoring.log.created [o] = true
     restoring.known [uid] = o
   end
-  _G [uid] = o
+  set_global (uid, o)
   o.name = name
   o.parent = restoring.known [owner] or world
   restoring.restored [o] = true
 end
 
 -- The items of holder, in order; those it does not own are references.
-function restore_items (holder, uids)
+function restorers.restore_items (holder, uids)
+  expect_step (true)
+  expect_string (holder, "Имя владельца")
+  if type (uids) ~= "table" then error ("список вещей должен быть таблицей", 2) end
   local h = restoring.known [holder] or world
   h.items = {}
   for i = 1, table.getn (uids) do
@@ -134,28 +224,73 @@ end
 
 -- Objects of the world before the load that the saved state does not hold
 -- are gone: their globals are cleared.
-function restore_end ()
+function restorers.restore_end ()
+  expect_step (true)
   local before, restored = restoring.before, restoring.restored
-  restoring = nil
   for i = 1, table.getn (before) do
     local o = before [i]
-    if not restored [o] and _G [o.uid] == o then _G [o.uid] = nil end
+    if not restored [o] and rawget (_G, o.uid) == o then set_global (o.uid, nil) end
   end
+  restoring.ended = true
+end
+
+-- What the chunk of a save sees: the restore functions, and the objects of
+-- the game by their global names (also as _G ["name"]). Nothing else of the
+-- game's globals is reachable, and what the chunk assigns stays here.
+local function save_environment ()
+  local env = {}
+  env._G = env
+  return setmetatable (env, {__index = function (_, name)
+    if restorers [name] then return restorers [name] end
+    local v = rawget (_G, name)
+    if is_object (v) then return v end
+    return nil
+  end})
+end
+
+-- Runs the text of a save; true, or false and why. On failure the game is
+-- as it was before.
+local function run_save (text, chunkname)
+  if restoring then return false, "восстановление уже идёт" end
+  if string.sub (text, 1, 1) == "\27" then return false, "сохранение не может быть двоичным" end
+  local chunk, message = loadstring (text, chunkname)
+  if not chunk then return false, message end
+  setfenv (chunk, save_environment ())
+  restoring = {log = undo_log (game_objects ())}
+  -- While the chunk runs, objects show no methods of the library: a save
+  -- only reads and writes fields.
+  local methods = object_methods.__index
+  object_methods.__index = nil
+  local ok
+  ok, message = pcall (chunk)
+  object_methods.__index = methods
+  if ok and not restoring.ended then ok, message = false, "сохранение оборвано: нет restore_end () в конце" end
+  if not ok then undo (restoring.log) end
+  restoring = nil
+  return ok, tostring (message)
+end
+
+local function read_file (file)
+  local f, message = io.open (file, "rb")
+  if not f then return nil, message end
+  local text = f:read ("*a")
+  f:close ()
+  return text
 end
 
 -- load (file) restores the state that save (file) wrote. A file that cannot
--- be read or run is reported and false returned.
+-- be read, or whose restore fails, is reported, false returned and the game
+-- left unchanged.
 function load (file)
-  local chunk, message = loadfile (file)
-  if not chunk then
+  local text, message = read_file (file)
+  if not text then
     error_print ("Не удалось прочитать сохранение " .. tostring (file) .. ": " .. tostring (message))
     return false
   end
   local ok
-  ok, message = pcall (chunk)
-  if restoring then restore_end () end
+  ok, message = run_save (text, "@" .. tostring (file))
   if not ok then
-    error_print ("Сохранение " .. tostring (file) .. " не восстановлено: " .. tostring (message))
+    error_print ("Сохранение " .. tostring (file) .. " не восстановлено: " .. message)
   end
   return ok
 end
