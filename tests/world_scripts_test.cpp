@@ -109,6 +109,11 @@ function write_project (file)
 end
 )lua";
 
+struct Expectation {
+    const char *expression;
+    const char *expected;
+};
+
 class ScriptsTest : public ::testing::Test
 {
 protected:
@@ -119,6 +124,12 @@ protected:
     }
 
     std::string text(const std::string &expression) { return host.LuaValueText(expression); }
+    // Each expression's text is the one expected.
+    void expectTexts(const std::vector<Expectation> &expectations)
+    {
+        for (const Expectation &e : expectations)
+            EXPECT_EQ(text(e.expression), e.expected) << e.expression;
+    }
     std::vector<std::string> errors() const { return linesOfKind(lines, Error); }
 
     // Save as the builder does it: the project lines, then postsave.lua.
@@ -159,11 +170,6 @@ box.ide_data = {look = 'print ("box " .. self.uid .. " " .. event.verb)', constr
 apple.ide_data = {take = 'return event.verb'}
 PARSE_ERROR [3] = 'it ]] is "odd"\nsecond line'
 )lua";
-
-struct Expectation {
-    const char *expression;
-    const char *expected;
-};
 
 TEST_F(ScriptsTest, SavedDataMethodsAndMessagesComeBackAfterOpen)
 {
@@ -270,8 +276,7 @@ TEST_F(ScriptsTest, CopiedSubtreePastesWithItsData)
         {"tostring (apple.data.shared == box.data.nested) .. tostring (box.data.nested.loop == box.data)", "truetrue"},
         {"apple:take ({verb = 'eat'})", "eat"},
     };
-    for (const Expectation &e : expectations)
-        EXPECT_EQ(text(e.expression), e.expected) << e.expression;
+    expectTexts(expectations);
 }
 
 TEST_F(ScriptsTest, CopiedErrorsRestoreEveryMessage)
@@ -325,8 +330,7 @@ loaded = load ('game.sav')
         {"box.data.count .. box.data.s .. tostring (box.data.ref == key) .. box.name", "1texttruebox"},
         {"tostring (new0)", "nil"},
     };
-    for (const Expectation &e : expectations)
-        EXPECT_EQ(text(e.expression), e.expected) << e.expression;
+    expectTexts(expectations);
 }
 
 TEST_F(ScriptsTest, LoadOfAMissingFileReportsAndChangesNothing)
@@ -431,8 +435,7 @@ TEST_P(FailedLoad, IsRefusedAndLeavesTheGameAsItWas)
         {"tostring (object_registry [kept.player] and not object_registry [kept.ghost])", "true"},
         {"apple.parent.uid .. '|' .. holders (apple) .. '|' .. tostring (player.parents)", "player||nil"},
     };
-    for (const Expectation &e : expectations)
-        EXPECT_EQ(text(e.expression), e.expected) << e.expression;
+    expectTexts(expectations);
 }
 
 INSTANTIATE_TEST_SUITE_P(
