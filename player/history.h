@@ -12,10 +12,12 @@ public:
     void add(const QString &line);
     // The line before the current one (the oldest stays), or `current` when there is none.
     QString older(const QString &current);
-    // The line after the current one; past the newest, the empty line.
+    // The line after the current one; past the newest, the line that was
+    // being typed when Up left it (empty after a send).
     QString newer(const QString &current);
 
 private:
     QStringList lines_;
     int position_ = 0; // lines_.size() is "past the newest"
+    QString draft_;
 };

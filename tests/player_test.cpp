@@ -252,6 +252,17 @@ TEST(InputHistory, UpAndDownWalkTheSentLines)
     EXPECT_EQ(history.newer(QStringLiteral("x")), QStringLiteral("x"));
 }
 
+TEST(InputHistory, ALineBeingTypedComesBackPastTheNewest)
+{
+    InputHistory history;
+    history.add(QStringLiteral("толкнуть стол"));
+    EXPECT_EQ(history.older(QStringLiteral("черновик")), QStringLiteral("толкнуть стол"));
+    EXPECT_EQ(history.newer(QStringLiteral("толкнуть стол")), QStringLiteral("черновик"));
+    history.add(QStringLiteral("черновик"));
+    history.older({});
+    EXPECT_EQ(history.newer({}), QString()); // sent: nothing is left to bring back
+}
+
 TEST(OutputFormat, KindsAndStylesShapeTheText)
 {
     TextStyle style;
