@@ -50,6 +50,34 @@ int hostPrint(lua_State *L)
     return 0;
 }
 
+// io.write to the standard output goes where print goes, a line at a time
+// (a window has no terminal to show it); written to another file, as after
+// io.output (file), it stays the library's own. Upvalues: io, its write.
+int hostIoWrite(lua_State *L)
+{
+    const int n = lua_gettop(L);
+    lua_getfield(L, lua_upvalueindex(1), "output"); // args, output
+    lua_call(L, 0, 1);                              // args, current
+    lua_getfield(L, lua_upvalueindex(1), "stdout"); // args, current, stdout
+    const bool toStandardOutput = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2); // args
+    if (!toStandardOutput) {
+        lua_pushvalue(L, lua_upvalueindex(2)); // args, write
+        lua_insert(L, 1);                      // write, args
+        lua_call(L, n, LUA_MULTRET);           // results
+        return lua_gettop(L);
+    }
+    std::string text;
+    for (int i = 1; i <= n; ++i) {
+        size_t length = 0;
+        const char *piece = luaL_checklstring(L, i, &length);
+        text.append(piece, length);
+    }
+    hostOf(L).writePart(text);
+    lua_getfield(L, lua_upvalueindex(1), "stdout"); // the file, as io.write returns it
+    return 1;
+}
+
 int hostErrorPrint(lua_State *L)
 {
     std::string line;
@@ -111,6 +139,12 @@ LuaHost::LuaHost() : programFolder_(executableFolder())
     openLoadAll(L);
 
     lua_register(L, "print", hostPrint);
+    lua_getglobal(L, LUA_IOLIBNAME);     // io
+    lua_pushvalue(L, -1);                // io, io
+    lua_getfield(L, -1, "write");        // io, io, write
+    lua_pushcclosure(L, hostIoWrite, 2); // io, hostIoWrite
+    lua_setfield(L, -2, "write");        // io
+    lua_pop(L, 1);                       //
     lua_register(L, "error_print", hostErrorPrint);
     lua_register(L, "update_items", hostUpdateItems);
 }
@@ -136,7 +170,10 @@ struct LuaHost::Run {
     }
     ~Run()
     {
-        if (--host.runDepth_ == 0 && host.chunkEnd_)
+        if (--host.runDepth_ != 0)
+            return;
+        host.finishPartLine();
+        if (host.chunkEnd_)
             host.chunkEnd_();
     }
 };
@@ -227,6 +264,22 @@ void LuaHost::write(const std::string &text, int kind) const
         consoleWrite_(text, kind);
     else
         std::printf("%s\n", text.c_str());
+}
+
+void LuaHost::writePart(const std::string &text)
+{
+    partLine_ += text;
+    size_t start = 0;
+    for (size_t end; (end = partLine_.find('\n', start)) != std::string::npos; start = end + 1)
+        write(partLine_.substr(start, end - start), Print);
+    partLine_.erase(0, start);
+}
+
+void LuaHost::finishPartLine()
+{
+    if (!partLine_.empty())
+        write(partLine_, Print);
+    partLine_.clear();
 }
 
 void LuaHost::updateItems() const

@@ -24,7 +24,7 @@ public:
 
     lua_State *state() const { return L; }
 
-    // Where print and error_print write (the console); without it, stdout.
+    // Where print, error_print and io.write write (the console); without it, stdout.
     void setConsoleWrite(WriteFn write) { consoleWrite_ = std::move(write); }
     // What update_items does (RefreshWorld("player")).
     void setUpdateItems(std::function<void()> update) { updateItems_ = std::move(update); }
@@ -49,6 +49,9 @@ public:
 
     // Writes one console line through the sink (the host's own print path).
     void write(const std::string &text, int kind) const;
+    // Text of io.write: each finished line is written as printed text; the
+    // rest waits for its line feed or for the end of the outermost run.
+    void writePart(const std::string &text);
     void updateItems() const;
 
     std::string ProjectPath = "test.tlm";
@@ -56,7 +59,9 @@ public:
 
 private:
     struct Run;
+    void finishPartLine();
     lua_State *L = nullptr;
+    std::string partLine_; // io.write's text after its last line feed
     WriteFn consoleWrite_;
     std::function<void()> updateItems_;
     std::function<void()> chunkBegin_, chunkEnd_;

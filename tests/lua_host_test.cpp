@@ -80,6 +80,30 @@ TEST_F(HostTest, PrintWritesEveryArgumentFollowedByATab)
     }
 }
 
+TEST_F(HostTest, IoWriteGoesWherePrintGoesALineAtATime)
+{
+    host.RunLua("io.write ('a', 1, '\\n') io.write ('b') io.write ('c\\nd') print ('p')");
+    EXPECT_EQ(lines, (std::vector<Line>{{"a1", Print}, {"bc", Print}, {"p\t", Print}, {"d", Print}}));
+
+    host.RunLua("ok, message = pcall (io.write, {})");
+    EXPECT_EQ(host.LuaValueText("tostring (ok)"), "false");
+    EXPECT_NE(host.LuaValueText("message").find("string expected"), std::string::npos);
+}
+
+TEST_F(HostTest, IoWriteToAnotherOutputFileStaysInTheFile)
+{
+    const std::string path = testing::TempDir() + "io_write.txt";
+    host.RunLua("io.output ('" + path + "') io.write ('in ', 'file') io.close () io.output (io.stdout)");
+    EXPECT_TRUE(lines.empty());
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(file);
+    char text[32] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text - 1, file), 7u);
+    std::fclose(file);
+    EXPECT_STREQ(text, "in file");
+    std::remove(path.c_str());
+}
+
 TEST_F(HostTest, PrintInsideACoroutinePrintsItsOwnArguments)
 {
     host.RunLua("local co = coroutine.create(function (a) print(a, 'co') end) coroutine.resume(co, 7)");
