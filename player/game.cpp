@@ -109,14 +109,9 @@ void PlayerGame::registerStyling()
 
 bool PlayerGame::open(const std::string &path)
 {
-    // The file is compiled once: run when it reads as Lua, else loadfile's
-    // message is kept for a moment in a global of its own.
     const int before = errors_;
-    host_.RunLua("local game, problem = loadfile (" + luaQuoted(path, '\'') +
-                 ")\nif game then game () else talemill_load_problem = problem end");
-    const std::string problem = host_.LuaValueText("talemill_load_problem");
-    if (!problem.empty()) {
-        host_.RunLua("talemill_load_problem = nil");
+    std::string problem;
+    if (!host_.RunFile(path, &problem)) {
         loadFailed_ = true;
         write(toCp1251(QStringLiteral("Не удалось загрузить игру: ")) + problem, Error);
         return false;

@@ -368,9 +368,9 @@ const char *readWholeFile(const char *filename, std::string &text, int &error)
     return error ? "read" : nullptr;
 }
 
-// luaL_loadfile over the rewriter: pushes the chunk (named "@filename") or
-// the message and returns the status.
-int loadFileChunk(lua_State *L, const char *filename)
+} // namespace
+
+int loadRewrittenFile(lua_State *L, const char *filename)
 {
     std::string text;
     int error = 0;
@@ -381,6 +381,9 @@ int loadFileChunk(lua_State *L, const char *filename)
     const std::string name = filename ? std::string("@") + filename : std::string("=stdin");
     return loadRewritten(L, text, name.c_str()); // chunk or message
 }
+
+namespace
+{
 
 // Pushes nil below the message on top and returns both, as the loaders do
 // on failure; returns the chunk alone otherwise.
@@ -403,14 +406,14 @@ int lua50Loadstring(lua_State *L)
 
 int lua50Loadfile(lua_State *L)
 {
-    return loadResult(L, loadFileChunk(L, luaL_optstring(L, 1, nullptr)));
+    return loadResult(L, loadRewrittenFile(L, luaL_optstring(L, 1, nullptr)));
 }
 
 int lua50Dofile(lua_State *L)
 {
     const char *filename = luaL_optstring(L, 1, nullptr);
     const int base = lua_gettop(L);
-    if (loadFileChunk(L, filename) != 0) // args, message
+    if (loadRewrittenFile(L, filename) != 0) // args, message
         return lua_error(L);
     lua_call(L, 0, LUA_MULTRET); // args, results
     return lua_gettop(L) - base;
@@ -458,7 +461,7 @@ int loadModule(lua_State *L, const char *name, const char *globalPath, const cha
         lua_pushlstring(L, tried.data(), tried.size()); // files tried
         return ModuleNotFound;
     }
-    const int status = loadFileChunk(L, file.c_str()); // chunk or message
+    const int status = loadRewrittenFile(L, file.c_str()); // chunk or message
     if (status != 0) {
         lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", name, file.c_str(),
                         lua_tostring(L, -1)); // message, full message

@@ -20,6 +20,9 @@ std::string portableLua51(std::string_view source);
 // Loads `text` as a 5.0 chunk named `name`: pushes the function or the
 // message and returns luaL_loadbuffer's status.
 int loadRewritten(lua_State *L, std::string_view text, const char *name);
+// luaL_loadfile over the rewriter: pushes the chunk (named "@filename"), or
+// the message, and returns the status.
+int loadRewrittenFile(lua_State *L, const char *filename);
 
 // The chunk name Lua would show for a chunk loaded from `text` under its
 // own name: the text's first line and the break after it.

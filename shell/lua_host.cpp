@@ -78,6 +78,17 @@ int hostIoWrite(lua_State *L)
     return 1;
 }
 
+// io.write becomes hostIoWrite over io and the library's own write.
+void routeIoWrite(lua_State *L)
+{
+    lua_getglobal(L, LUA_IOLIBNAME);     // io
+    lua_pushvalue(L, -1);                // io, io
+    lua_getfield(L, -1, "write");        // io, io, write
+    lua_pushcclosure(L, hostIoWrite, 2); // io, hostIoWrite
+    lua_setfield(L, -2, "write");        // io
+    lua_pop(L, 1);                       //
+}
+
 int hostErrorPrint(lua_State *L)
 {
     std::string line;
@@ -139,12 +150,7 @@ LuaHost::LuaHost() : programFolder_(executableFolder())
     openLoadAll(L);
 
     lua_register(L, "print", hostPrint);
-    lua_getglobal(L, LUA_IOLIBNAME);     // io
-    lua_pushvalue(L, -1);                // io, io
-    lua_getfield(L, -1, "write");        // io, io, write
-    lua_pushcclosure(L, hostIoWrite, 2); // io, hostIoWrite
-    lua_setfield(L, -2, "write");        // io
-    lua_pop(L, 1);                       //
+    routeIoWrite(L);
     lua_register(L, "error_print", hostErrorPrint);
     lua_register(L, "update_items", hostUpdateItems);
 }
@@ -186,6 +192,19 @@ void LuaHost::RunLua(const std::string &text)
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status != 0)
         alert(L);
+}
+
+bool LuaHost::RunFile(const std::string &path, std::string *loadError)
+{
+    Run run(*this);
+    if (loadRewrittenFile(L, path.c_str()) != 0) { // message
+        *loadError = stackText(L, -1);
+        lua_pop(L, 1);
+        return false;
+    }
+    if (lua_pcall(L, 0, 0, 0) != 0) // chunk: nothing, or the message
+        alert(L);
+    return true;
 }
 
 namespace

@@ -34,6 +34,10 @@ public:
     // 5.0's lua_dostring: results stay on the stack; an error goes to
     // _ALERT when it is a function, else to stderr, and leaves nothing.
     void RunLua(const std::string &text);
+    // dofile (path) as RunLua would run it, a run-time error reported the
+    // same way; false, with *loadError set and nothing run, when the file
+    // cannot be read or compiled.
+    bool RunFile(const std::string &path, std::string *loadError);
     // What RunLua ("assert (loadstring [[text]]) ()") does, without putting
     // the text into a chunk of its own, which Lua would read twice.
     void RunLoadedText(const std::string &text);

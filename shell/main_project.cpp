@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QTreeWidget>
 
+#include <initializer_list>
+
 namespace {
 
 const QString ProjectFilter = QStringLiteral("Проект 'Talemill' (*.tlm)");
@@ -28,6 +30,23 @@ QString titleFor(const std::string &path)
 {
     return QString::fromLatin1(BuilderTitle) + QStringLiteral(" - ") +
            QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+struct Answer {
+    QMessageBox::StandardButton button;
+    QString caption;
+};
+
+// A question in a box titled as `window`, with the answers' buttons in order,
+// captioned in Russian; the answer chosen.
+int ask(QWidget *window, const QString &text, std::initializer_list<Answer> answers,
+        QMessageBox::StandardButton byDefault)
+{
+    QMessageBox question(QMessageBox::Question, window->windowTitle(), text, QMessageBox::NoButton, window);
+    for (const Answer &answer : answers)
+        question.addButton(answer.button)->setText(answer.caption);
+    question.setDefaultButton(byDefault);
+    return question.exec();
 }
 
 } // namespace
@@ -61,24 +80,19 @@ void TMainWin::createDialogs()
     };
     showError = [this](const QString &text) { QMessageBox::critical(this, windowTitle(), text); };
     confirmReplace = [this](const QString &names) {
-        QMessageBox question(QMessageBox::Question, windowTitle(),
-                             QStringLiteral("В мире уже есть объекты с этими именами: %1. Вставка заменит их вместе "
-                                            "со всем, чем они владеют, и ссылки на них пропадут. Вставить?")
-                                 .arg(names),
-                             QMessageBox::Yes | QMessageBox::Cancel, this);
-        question.setDefaultButton(QMessageBox::Cancel);
-        question.button(QMessageBox::Yes)->setText(QStringLiteral("Вставить"));
-        question.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
-        return question.exec() == QMessageBox::Yes;
+        return ask(this,
+                   QStringLiteral("В мире уже есть объекты с этими именами: %1. Вставка заменит их вместе со всем, "
+                                  "чем они владеют, и ссылки на них пропадут. Вставить?")
+                       .arg(names),
+                   {{QMessageBox::Yes, QStringLiteral("Вставить")}, {QMessageBox::Cancel, QStringLiteral("Отмена")}},
+                   QMessageBox::Cancel) == QMessageBox::Yes;
     };
     askToSave = [this] {
-        QMessageBox question(QMessageBox::Question, windowTitle(), QStringLiteral("Сохранить изменения в проекте?"),
-                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-        question.setDefaultButton(QMessageBox::Save);
-        question.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
-        question.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
-        question.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
-        return question.exec();
+        return ask(this, QStringLiteral("Сохранить изменения в проекте?"),
+                   {{QMessageBox::Save, QStringLiteral("Сохранить")},
+                    {QMessageBox::Discard, QStringLiteral("Не сохранять")},
+                    {QMessageBox::Cancel, QStringLiteral("Отмена")}},
+                   QMessageBox::Save);
     };
 }
 
@@ -220,11 +234,10 @@ void TMainWin::PasteSubtree()
 // with all it owns, and references to it are lost: the author is asked first.
 bool TMainWin::mayReplaceObjectsOf(const std::string &text)
 {
-    QStringList taken;
-    for (const std::string &uid : createdUids(text))
-        if (b.host.LuaValueExists("_G [" + luaQuoted(uid, '"') + "]"))
-            taken << fromCp1251(uid);
-    return taken.isEmpty() || confirmReplace(taken.join(QStringLiteral(", ")));
+    QStringList names;
+    for (const std::string &uid : takenUids(b.host, text))
+        names << fromCp1251(uid);
+    return names.isEmpty() || confirmReplace(names.join(QStringLiteral(", ")));
 }
 
 void TMainWin::CompileProject(const std::string &path)

@@ -266,6 +266,19 @@ std::vector<std::string> createdUids(const std::string &text)
     return uids;
 }
 
+std::vector<std::string> takenUids(LuaHost &host, const std::string &text)
+{
+    lua_State *L = host.state();
+    std::vector<std::string> taken;
+    for (const std::string &uid : createdUids(text)) {
+        pushGlobal(L, uid); // value
+        if (!lua_isnil(L, -1))
+            taken.push_back(uid);
+        lua_pop(L, 1); //
+    }
+    return taken;
+}
+
 std::string compiledPath(const std::string &projectPath)
 {
     return (projectPath.size() < 4 ? std::string() : projectPath.substr(0, projectPath.size() - 4)) + ".lua";

@@ -33,6 +33,8 @@ std::string loadChunk(const std::string &text);
 std::string pasteText(const std::string &clipboard, const std::string &target);
 // The uids that the create lines of a copied text give their objects, in order.
 std::vector<std::string> createdUids(const std::string &text);
+// Those of them that a global already holds: the objects a paste would replace.
+std::vector<std::string> takenUids(LuaHost &host, const std::string &text);
 
 // The game file of a project: its last four characters replaced by ".lua".
 std::string compiledPath(const std::string &projectPath);

@@ -296,15 +296,20 @@ TEST_F(ScriptsTest, CopiedErrorsRestoreEveryMessage)
     EXPECT_EQ(text("PARSE_ERROR ~= copied and 'fresh'"), "fresh");
 }
 
-TEST_F(ScriptsTest, LoadRestoresTheSavedGameState)
-{
-    host.RunLua(R"lua(
+// The start of the saved games below: the player in a room, a box there
+// holding an apple, and a key in the room that the player also holds.
+const char *const SavedRoom = R"lua(
 room = world:create ('room', 'room')
 player:moveto (room)
 box = room:create ('box', 'box')
 apple = box:create ('apple', 'apple')
 key = room:create ('key', 'key')
 player:add (key)
+)lua";
+
+TEST_F(ScriptsTest, LoadRestoresTheSavedGameState)
+{
+    host.RunLua(std::string(SavedRoom) + R"lua(
 box.data = {count = 1, s = 'text', ref = key}
 function key:look () return 'a key' end
 lock = room:create ('lock', 'lock')
@@ -342,13 +347,7 @@ TEST_F(ScriptsTest, LoadOfAMissingFileReportsAndChangesNothing)
 
 // A game saved to game.sav and then played on: things moved, removed and
 // created, data changed. before.sav holds that later state.
-const char *const PlayedOnGame = R"lua(
-room = world:create ('room', 'room')
-player:moveto (room)
-box = room:create ('box', 'box')
-apple = box:create ('apple', 'apple')
-key = room:create ('key', 'key')
-player:add (key)
+const std::string PlayedOnGame = std::string(SavedRoom) + R"lua(
 odd = room:create ('odd box', 'odd'); odd = nil
 _G ['odd box'].data = {n = 5}
 box.data = {count = 1, ref = key}
