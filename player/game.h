@@ -49,6 +49,11 @@ public:
     LuaHost &host() { return host_; }
 
 private:
+    // Runs function (path) of the game: its save or its load.
+    void runOnFile(const char *function, const std::string &path);
+    // Lines name files as the file system spells them; they are shown in
+    // CP1251, so those names are converted: the game's, and the file of a
+    // save or restore while it runs.
     void write(const std::string &text, int kind);
     void registerStyling();
 
@@ -57,6 +62,7 @@ private:
     TextStyle style_;
     int errors_ = 0;
     bool loadFailed_ = false;
+    std::string gamePath_, filePath_;
 };
 
 // The text of a host line as the game printed it: the host ends every print

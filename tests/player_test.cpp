@@ -40,7 +40,7 @@ class GameFile : public ::testing::Test
 protected:
     std::string write(const char *name, const std::string &text)
     {
-        const QString path = folder.filePath(QString::fromLatin1(name));
+        const QString path = folder.filePath(QString::fromUtf8(name));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.data(), qint64(text.size()));
@@ -142,12 +142,30 @@ TEST_F(GameFile, OpenRunsTheGameAndTellsWhetherItRaised)
     EXPECT_EQ(missing.errors(), 1);
 }
 
+// Messages that name the game's file or a save file name it as it is spelt,
+// in a game that raises while it plays and a restore that cannot read.
+TEST_F(GameFile, MessagesNameCyrillicFilesAsSpelt)
+{
+    std::vector<OutputLine> lines;
+    PlayerGame game([&lines](const OutputLine &line) { lines.push_back(line); });
+    ASSERT_TRUE(game.open(write("игра.lua", "function parse (p) error ('broke') end\n"
+                                            "function load (file) local f, m = io.open (file, 'rb') "
+                                            "if not f then error_print (m) end end\n")));
+    game.play("x");
+    game.restore(QFile::encodeName(folder.filePath(QStringLiteral("сохранение.sav"))).toStdString());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(fromCp1251(lines[1].text).contains(QStringLiteral("/игра.lua:1: broke"))) << lines[1].text;
+    EXPECT_TRUE(fromCp1251(lines[2].text).contains(QStringLiteral("/сохранение.sav: "))) << lines[2].text;
+}
+
 // A game file that is missing or is not Lua: one Russian line with the
-// reason, and the game refuses phrases, save and restore.
+// reason, the file named as the file system spells it, and the game refuses
+// phrases, save and restore.
 struct UnloadableGame {
     const char *name;
-    const char *text; // nullptr: no file
-    const char *reason;
+    const char *file;   // UTF-8
+    const char *text;   // nullptr: no file
+    const char *reason; // UTF-8
 };
 
 void PrintTo(const UnloadableGame &c, std::ostream *os)
@@ -161,8 +179,8 @@ protected:
     std::string gamePath()
     {
         if (GetParam().text)
-            return write("broken.lua", GetParam().text);
-        return QFile::encodeName(folder.filePath(QStringLiteral("none.lua"))).toStdString();
+            return write(GetParam().file, GetParam().text);
+        return QFile::encodeName(folder.filePath(QString::fromUtf8(GetParam().file))).toStdString();
     }
 };
 
@@ -180,7 +198,7 @@ TEST_P(Unloadable, GameReportsOnceAndRefusesToPlay)
     EXPECT_EQ(lines[0].kind, Error);
     const QString message = fromCp1251(lines[0].text);
     EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось загрузить игру: "))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QString::fromLatin1(GetParam().reason))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().reason))) << message.toStdString();
     EXPECT_FALSE(QFile::exists(QFile::decodeName(QByteArray::fromStdString(path + ".sav"))));
 }
 
@@ -193,12 +211,13 @@ TEST_P(Unloadable, TranscriptStopsAtOnce)
     EXPECT_EQ(text.find("> look"), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(GameFile, Unloadable,
-                         ::testing::Values(UnloadableGame{"Missing", nullptr, "none.lua"},
-                                           UnloadableGame{"NotLua", "print ('a')\nnot lua (\n", "broken.lua:2"}),
-                         [](const ::testing::TestParamInfo<UnloadableGame> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    GameFile, Unloadable,
+    ::testing::Values(UnloadableGame{"Missing", "none.lua", nullptr, "none.lua"},
+                      UnloadableGame{"NotLua", "broken.lua", "print ('a')\nnot lua (\n", "broken.lua:2"},
+                      UnloadableGame{"MissingCyrillicName", "моя игра.lua", nullptr, "/моя игра.lua"},
+                      UnloadableGame{"NotLuaCyrillicName", "игра.lua", "not lua (\n", "/игра.lua:1"}),
+    [](const ::testing::TestParamInfo<UnloadableGame> &info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpPrintsTheUsageAndExits)
 {
