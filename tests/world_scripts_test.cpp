@@ -464,7 +464,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenSave{"RestoresWorld",
                    [](const auto &lines) { return withStatement(lines, 2, "restore_object ('world', 'room', '')"); }},
         BrokenSave{"CallsAnObjectMethod",
-                   [](const auto &lines) { return withStatement(lines, lines.size(), "world:create ('ghost', '')"); }}),
+                   [](const auto &lines) { return withStatement(lines, lines.size(), "world:create ('ghost', '')"); }},
+        BrokenSave{"LoopsForEver", [](const auto &lines) { return withStatement(lines, 4, "while true do end"); }},
+        BrokenSave{"CallsItselfForEver",
+                   [](const auto &lines) {
+                       return withStatement(lines, 4, "local function again () return again () end again ()");
+                   }}),
     [](const ::testing::TestParamInfo<BrokenSave> &info) { return std::string(info.param.name); });
 
 // A save is outside input: its chunk reaches neither the libraries nor the

@@ -248,6 +248,21 @@ local function save_environment ()
   end})
 end
 
+-- A save's statements run straight through, a few steps a byte; one that
+-- has run far more steps than its size allows (a loop that never ends) is
+-- stopped, so that a save cannot hang the game.
+local function bounded_pcall (chunk, size)
+  local allowed, taken, every = 10000000 + 100 * size, 0, 1000
+  local hook, mask, count = debug.gethook ()
+  debug.sethook (function ()
+    taken = taken + every
+    if taken > allowed then error ("оно выполнялось слишком долго и остановлено", 0) end
+  end, "", every)
+  local ok, message = pcall (chunk)
+  debug.sethook (hook, mask, count)
+  return ok, message
+end
+
 -- Runs the text of a save; true, or false and why. On failure the game is
 -- as it was before.
 local function run_save (text, chunkname)
@@ -262,7 +277,7 @@ local function run_save (text, chunkname)
   local methods = object_methods.__index
   object_methods.__index = nil
   local ok
-  ok, message = pcall (chunk)
+  ok, message = bounded_pcall (chunk, string.len (text))
   object_methods.__index = methods
   if ok and not restoring.ended then ok, message = false, "сохранение оборвано: нет restore_end () в конце" end
   if not ok then undo (restoring.log) end
