@@ -3,7 +3,6 @@
 #include "shell/lua50.h"
 #include "shell/text.h"
 
-#include <QFile>
 #include <QString>
 
 #include <lua.hpp>
@@ -85,18 +84,6 @@ int setRightAlign(lua_State *L)
     return setAlignment(L, &TextStyle::right, &TextStyle::center);
 }
 
-// Lua names the file as the file system spells it (UTF-8 here); the message
-// is shown as CP1251, so the name is given in that too.
-std::string withShownPath(std::string message, const std::string &path)
-{
-    const std::string shown = toCp1251(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (path.empty() || shown == path)
-        return message;
-    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + shown.size()))
-        message.replace(at, path.size(), shown);
-    return message;
-}
-
 } // namespace
 
 PlayerGame::PlayerGame(OutputFn output) : output_(std::move(output))
@@ -124,6 +111,7 @@ bool PlayerGame::open(const std::string &path)
 {
     const int before = errors_;
     gamePath_ = path;
+    namedFiles_ = shownPaths({path});
     std::string problem;
     if (!host_.RunFile(path, &problem)) {
         loadFailed_ = true;
@@ -155,9 +143,9 @@ void PlayerGame::runOnFile(const char *function, const std::string &path)
 {
     if (loadFailed_)
         return;
-    filePath_ = path;
+    namedFiles_ = shownPaths({path, gamePath_});
     host_.RunLua(std::string(function) + " (" + luaQuoted(path, '\'') + ")");
-    filePath_.clear();
+    namedFiles_ = shownPaths({gamePath_});
 }
 
 void PlayerGame::write(const std::string &text, int kind)
@@ -165,7 +153,7 @@ void PlayerGame::write(const std::string &text, int kind)
     if (kind == Error)
         ++errors_;
     if (output_)
-        output_(OutputLine{printedText(withShownPath(withShownPath(text, gamePath_), filePath_), kind), kind, style_});
+        output_(OutputLine{printedText(withPathsShown(text, namedFiles_), kind), kind, style_});
 }
 
 std::string printedText(const std::string &text, int kind)

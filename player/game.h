@@ -3,9 +3,11 @@
 #pragma once
 
 #include "shell/lua_host.h"
+#include "shell/text.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The style that the game's styling functions set for what it prints next.
 struct TextStyle {
@@ -62,7 +64,8 @@ private:
     TextStyle style_;
     int errors_ = 0;
     bool loadFailed_ = false;
-    std::string gamePath_, filePath_;
+    std::string gamePath_;
+    std::vector<ShownPath> namedFiles_; // the files that lines may name now
 };
 
 // The text of a host line as the game printed it: the host ends every print

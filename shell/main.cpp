@@ -70,7 +70,8 @@ void TMainWin::createToolWindows()
 {
     b.console = new TConsoleWin(b, this);
     // What startup.lua prints at the console's first showing belongs in it.
-    b.host.setConsoleWrite([this](const std::string &text, int kind) { b.ConsoleWrite(text, kind); });
+    b.host.setConsoleWrite(
+        [this](const std::string &text, int kind) { b.ConsoleWrite(withPathsShown(text, namedFiles_), kind); });
     b.console->FormShow();
     b.errors = new TErrorsWin(b, this);
     b.errors->FormShow();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/builder.h"
+#include "shell/text.h"
 
 #include <QMainWindow>
 
@@ -90,4 +91,6 @@ private:
     Builder b;
     QAction *view_[5] = {};
     bool shown_ = false;
+    // Parts of the project's path as Lua's messages spell them and as the console shows them.
+    std::vector<ShownPath> namedFiles_;
 };

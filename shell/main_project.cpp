@@ -32,6 +32,16 @@ QString titleFor(const std::string &path)
            QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+// The project's folder and its file name without the extension: what
+// Lua's messages about the project, its compiled game and its temporary
+// file are named by.
+std::vector<std::string> projectFileParts(const std::string &path)
+{
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(path)));
+    return {QFile::encodeName(file.absolutePath()).toStdString(),
+            QFile::encodeName(file.completeBaseName()).toStdString()};
+}
+
 struct Answer {
     QMessageBox::StandardButton button;
     QString caption;
@@ -99,6 +109,7 @@ void TMainWin::createDialogs()
 void TMainWin::setProjectPath(const std::string &path)
 {
     b.host.ProjectPath = path;
+    namedFiles_ = shownPaths(projectFileParts(path));
     setWindowTitle(titleFor(path));
 }
 

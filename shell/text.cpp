@@ -1,5 +1,6 @@
 #include "shell/text.h"
 
+#include <QFile>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -157,5 +158,25 @@ QByteArray joinLinesCrLf(const QList<QByteArray> &lines)
     text.reserve(size);
     for (const QByteArray &line : lines)
         text.append(line).append("\r\n", 2);
+    return text;
+}
+
+std::vector<ShownPath> shownPaths(const std::vector<std::string> &spelt)
+{
+    std::vector<ShownPath> paths;
+    for (const std::string &path : spelt) {
+        std::string shown = toCp1251(QFile::decodeName(QByteArray::fromStdString(path)));
+        if (!path.empty() && shown != path)
+            paths.push_back({path, std::move(shown)});
+    }
+    return paths;
+}
+
+std::string withPathsShown(std::string text, const std::vector<ShownPath> &paths)
+{
+    for (const ShownPath &path : paths)
+        for (size_t at = text.find(path.spelt); at != std::string::npos;
+             at = text.find(path.spelt, at + path.shown.size()))
+            text.replace(at, path.spelt.size(), path.shown);
     return text;
 }

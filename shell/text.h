@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 // CP1251 bytes of `text`. A character that CP1251 cannot hold sets *lossy
 // (when given) and is stored as '?', so the caller can tell the author.
@@ -23,3 +24,13 @@ bool isUtf8WithNonAscii(QByteArrayView bytes);
 QList<QByteArray> splitLines(const QByteArray &bytes);
 // The lines joined, each followed by CR LF.
 QByteArray joinLinesCrLf(const QList<QByteArray> &lines);
+
+// A file's path as the file system spells it (UTF-8 here) and as a CP1251
+// text shows it: Lua's messages name files by their spelling.
+struct ShownPath {
+    std::string spelt, shown;
+};
+// The paths among `spelt` whose CP1251 form differs from their spelling.
+std::vector<ShownPath> shownPaths(const std::vector<std::string> &spelt);
+// `text` (CP1251) with each path's spelling replaced by its CP1251 form.
+std::string withPathsShown(std::string text, const std::vector<ShownPath> &paths);

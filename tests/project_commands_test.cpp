@@ -6,6 +6,7 @@
 #include "shell/text.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -140,6 +141,27 @@ TEST_F(ProjectCommandsTest, CompileEchoesTheTargetAndRunsCompile)
     EXPECT_EQ(lines[0], (ConsoleLine{QStringLiteral("filename = [[test.lua]]"), Command}));
     EXPECT_EQ(lines[1], (ConsoleLine{QStringLiteral("dofile 'compile.lua'"), Command}));
     EXPECT_EQ(luaText(QStringLiteral("compiled")), QStringLiteral("test.lua|compile.lua"));
+}
+
+// A project in a folder with a Cyrillic name: Lua names the files by their
+// bytes on disk, and the console shows those names as they read.
+TEST_F(ProjectCommandsTest, MessagesNameTheProjectsFilesAsTheyRead)
+{
+    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("Документы")));
+    saveAs = inFolder(QStringLiteral("Документы/игра.tlm"));
+    ASSERT_TRUE(mainWin().N4Click());
+    QFile mine(inFolder(QStringLiteral("Документы/игра.lua")));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("-- the author's own script\n");
+    mine.close();
+    markConsole();
+    mainWin().N7Click();
+    QStringList red;
+    for (const ConsoleLine &line : consoleLinesSinceMark())
+        if (line.kind == Error)
+            red << line.text;
+    ASSERT_EQ(red.size(), 1);
+    EXPECT_TRUE(red[0].contains(inFolder(QStringLiteral("Документы/игра.lua")))) << red[0].toStdString();
 }
 
 TEST_F(ProjectCommandsTest, ExitAsksOnlyWhenSomethingWasRun)

@@ -65,4 +65,17 @@ TEST(Lines, BreaksAtTheEndsOfTheText)
     EXPECT_EQ(joinLinesCrLf({}), QByteArray());
 }
 
+// Lua's messages name files by their bytes on disk (UTF-8); shown as CP1251
+// text, each mention reads as the name does, and plain names are left alone.
+TEST(Paths, MessagesNameFilesAsTheyRead)
+{
+    const std::string folder = QStringLiteral("/дом/Документы").toUtf8().toStdString();
+    const std::vector<ShownPath> paths = shownPaths({folder, "/tmp", ""});
+    ASSERT_EQ(paths.size(), 1u);
+    const std::string message = folder + "/a.lua: cannot open " + folder + "/b.lua";
+    EXPECT_EQ(fromCp1251(withPathsShown(message, paths)),
+              QStringLiteral("/дом/Документы/a.lua: cannot open /дом/Документы/b.lua"));
+    EXPECT_EQ(withPathsShown("/tmp/a.lua", paths), "/tmp/a.lua");
+}
+
 } // namespace
