@@ -3,6 +3,8 @@
 #include "shell/lua50.h"
 #include "shell/text.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <lua.hpp>
@@ -84,6 +86,20 @@ int setRightAlign(lua_State *L)
     return setAlignment(L, &TextStyle::right, &TextStyle::center);
 }
 
+// Why the game file cannot be read, in the player's words; empty when it can
+// be (what is wrong inside it, Lua tells).
+QString unreadableReason(const std::string &path)
+{
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.exists())
+        return QStringLiteral("нет файла %1").arg(file.filePath());
+    if (file.isDir())
+        return QStringLiteral("%1 — папка, а не файл игры").arg(file.filePath());
+    if (!file.isReadable())
+        return QStringLiteral("нет прав на чтение файла %1").arg(file.filePath());
+    return {};
+}
+
 } // namespace
 
 PlayerGame::PlayerGame(OutputFn output) : output_(std::move(output))
@@ -112,8 +128,9 @@ bool PlayerGame::open(const std::string &path)
     const int before = errors_;
     gamePath_ = path;
     namedFiles_ = shownPaths({path});
-    std::string problem;
-    if (!host_.RunFile(path, &problem)) {
+    const QString unreadable = unreadableReason(path);
+    std::string problem = toCp1251(unreadable);
+    if (!unreadable.isEmpty() || !host_.RunFile(path, &problem)) {
         loadFailed_ = true;
         write(toCp1251(QStringLiteral("Не удалось загрузить игру: ")) + problem, Error);
         return false;

@@ -213,7 +213,7 @@ TEST_P(Unloadable, TranscriptStopsAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     GameFile, Unloadable,
-    ::testing::Values(UnloadableGame{"Missing", "none.lua", nullptr, "none.lua"},
+    ::testing::Values(UnloadableGame{"Missing", "none.lua", nullptr, "нет файла /"},
                       UnloadableGame{"NotLua", "broken.lua", "print ('a')\nnot lua (\n", "broken.lua:2"},
                       UnloadableGame{"MissingCyrillicName", "моя игра.lua", nullptr, "/моя игра.lua"},
                       UnloadableGame{"NotLuaCyrillicName", "игра.lua", "not lua (\n", "/игра.lua:1"}),
