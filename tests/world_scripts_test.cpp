@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -379,10 +381,28 @@ std::string joinedSave(const std::vector<std::string> &lines, size_t from, size_
     return text;
 }
 
+// The items of the room in game.sav.
+const std::string RoomItems = "restore_items (\"room\", {\"player\", \"box\", \"key\", \"odd box\"})";
+
 // Some lines of the save with a statement put in before line `at`.
 std::string withStatement(const std::vector<std::string> &lines, size_t at, const std::string &statement)
 {
     return joinedSave(lines, 0, at) + statement + "\r\n" + joinedSave(lines, at, lines.size());
+}
+
+// The lines of the save with each line equal to a `from` replaced by its
+// `to`; an empty `to` drops the line.
+std::string withLines(std::vector<std::string> lines, const std::vector<std::pair<std::string, std::string>> &edits)
+{
+    for (const auto &[from, to] : edits) {
+        const auto line = std::find(lines.begin(), lines.end(), from);
+        EXPECT_NE(line, lines.end()) << from;
+        if (line != lines.end() && to.empty())
+            lines.erase(line);
+        else if (line != lines.end())
+            *line = to;
+    }
+    return joinedSave(lines, 0, lines.size());
 }
 
 struct BrokenSave {
@@ -465,6 +485,37 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const auto &lines) { return withStatement(lines, 2, "restore_object ('world', 'room', '')"); }},
         BrokenSave{"CallsAnObjectMethod",
                    [](const auto &lines) { return withStatement(lines, lines.size(), "world:create ('ghost', '')"); }},
+        BrokenSave{"WithoutThePlayer",
+                   [](const auto &lines) {
+                       return withLines(lines, {{"restore_object (\"player\", \"room\", \"\")", ""},
+                                                {RoomItems, "restore_items (\"room\", {\"box\", \"key\", \"odd box\"})"}});
+                   }},
+        BrokenSave{"OwnerUnknown",
+                   [](const auto &lines) {
+                       return withLines(lines, {{"restore_object (\"player\", \"room\", \"\")",
+                                                 "restore_object (\"player\", \"nowhere\", \"\")"}});
+                   }},
+        BrokenSave{"HolderUnknown",
+                   [](const auto &lines) { return withStatement(lines, 8, "restore_items ('nowhere', {})"); }},
+        BrokenSave{"ItemUnknown",
+                   [](const auto &lines) {
+                       return withLines(lines, {{RoomItems, "restore_items (\"room\", {\"player\", \"box\", "
+                                                            "\"key\", \"odd box\", \"nothing\"})"}});
+                   }},
+        BrokenSave{"ItemNotInTheSave",
+                   [](const auto &lines) { return withLines(lines, {{"restore_object (\"odd box\", \"room\", \"odd\")", ""}}); }},
+        BrokenSave{"NotListedByItsOwner",
+                   [](const auto &lines) {
+                       return withLines(lines, {{RoomItems, "restore_items (\"room\", {\"player\", \"box\", \"key\"})"}});
+                   }},
+        BrokenSave{"OwnersInARing",
+                   [](const auto &lines) {
+                       return withLines(lines, {{"restore_object (\"room\", \"world\", \"room\")",
+                                                 "restore_object (\"room\", \"box\", \"room\")"},
+                                                {"restore_items (\"world\", {\"room\"})", "restore_items (\"world\", {})"},
+                                                {"restore_items (\"box\", {\"apple\"})",
+                                                 "restore_items (\"box\", {\"apple\", \"room\"})"}});
+                   }},
         BrokenSave{"LoopsForEver", [](const auto &lines) { return withStatement(lines, 4, "while true do end"); }},
         BrokenSave{"CallsItselfForEver",
                    [](const auto &lines) {

@@ -164,6 +164,14 @@ end
 
 local restorers = {}
 
+-- The object of that uid that the load knows: one of the game's, or one the
+-- save has restored. A save naming any other is broken.
+local function known_object (uid, level)
+  local o = restoring.known [uid]
+  if not is_object (o) then error ("объект " .. lua_quote (tostring (uid)) .. " неизвестен", level + 1) end
+  return o
+end
+
 -- Takes the current world apart, keeping every object for reuse by uid.
 function restorers.restore_begin ()
   expect_step (false)
@@ -198,7 +206,7 @@ function restorers.restore_object (uid, owner, name)
   end
   set_global (uid, o)
   o.name = name
-  o.parent = restoring.known [owner] or world
+  o.parent = known_object (owner, 2)
   restoring.restored [o] = true
 end
 
@@ -207,11 +215,12 @@ function restorers.restore_items (holder, uids)
   expect_step (true)
   expect_string (holder, "Имя владельца")
   if type (uids) ~= "table" then error ("список вещей должен быть таблицей", 2) end
-  local h = restoring.known [holder] or world
+  local h, once = known_object (holder, 2), {}
   h.items = {}
   for i = 1, table.getn (uids) do
-    local x = restoring.known [uids [i]]
-    if is_object (x) then
+    local x = known_object (uids [i], 2)
+    if not once [x] then -- an object listed again is listed once
+      once [x] = true
       table.insert (h.items, x)
       if x.parent ~= h then
         if type (x.parents) ~= "table" then x.parents = {} end
@@ -222,11 +231,45 @@ function restorers.restore_items (holder, uids)
   if table.getn (h.items) == 0 then h.items = nil end
 end
 
+-- The saved state must be one the game can play: the player among its
+-- objects; items that list only restored objects; every object listed by
+-- its owner; and every chain of owners ending at world.
+local function check_restored (restored)
+  if not restored [restoring.known.player] then error ("в сохранении нет игрока", 3) end
+  local listed = {}
+  for h in pairs (restored) do
+    for i = 1, table.getn (h.items or {}) do
+      local x = h.items [i]
+      if not restored [x] then
+        error ("у " .. tostring (h.uid) .. " в вещах " .. tostring (x.uid) .. ", которого нет в сохранении", 3)
+      end
+      if x.parent == h then listed [x] = true end
+    end
+  end
+  for o in pairs (restored) do
+    if o ~= world and not listed [o] then
+      error ("владелец " .. tostring (o.parent.uid) .. " не числит в вещах " .. tostring (o.uid), 3)
+    end
+  end
+  -- Each owner is now a restored object, listing what it owns.
+  local reaches = {[world] = true}
+  for o in pairs (restored) do
+    local chain, up = {}, o
+    while not reaches [up] do
+      if chain [up] then error ("у " .. tostring (o.uid) .. " цепочка владельцев замкнута в кольцо", 3) end
+      chain [up] = true
+      up = up.parent
+    end
+    for q in pairs (chain) do reaches [q] = true end
+  end
+end
+
 -- Objects of the world before the load that the saved state does not hold
 -- are gone: their globals are cleared.
 function restorers.restore_end ()
   expect_step (true)
   local before, restored = restoring.before, restoring.restored
+  check_restored (restored)
   for i = 1, table.getn (before) do
     local o = before [i]
     if not restored [o] and rawget (_G, o.uid) == o then set_global (o.uid, nil) end
