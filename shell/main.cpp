@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 
@@ -239,12 +240,20 @@ void TMainWin::N5Click()
 }
 
 // Unsaved work is never thrown away without a question: true when nothing
-// was changed, or the author lets it go, or saves it.
+// was changed, or the author lets it go, or saves it. An edit in progress
+// is work too: its control is left first, which writes it as leaving it by
+// hand would; when the author cancels, the focus goes back to it.
 bool TMainWin::mayDiscardWork()
 {
+    const QPointer<QWidget> editing = QApplication::focusWidget();
+    b.items->Items->commitOpenEdit();
+    if (editing)
+        editing->clearFocus();
     if (!b.modified)
         return true;
     const int answer = askToSave();
+    if (answer == QMessageBox::Cancel && editing)
+        editing->setFocus();
     return answer == QMessageBox::Discard || (answer == QMessageBox::Save && N4Click());
 }
 

@@ -1,6 +1,7 @@
 #include "tests/builder_fixture.h"
 
 #include "objects/items_tree.h"
+#include "properties/properties.h"
 #include "shell/main.h"
 #include "shell/project.h"
 #include "shell/text.h"
@@ -10,8 +11,11 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -181,6 +185,38 @@ TEST_F(ProjectCommandsTest, ExitAsksOnlyWhenSomethingWasRun)
     mainWin().FormKeyPress(27);
     EXPECT_EQ(questions, 2);
     EXPECT_FALSE(mainWin().isVisible());
+}
+
+// A method being typed when the author closes the program, or starts a new
+// or another project, is written first and so asked about; after Cancel the
+// author types on where they were.
+TEST_F(ProjectCommandsTest, AnEditInProgressIsWrittenAndAskedAbout)
+{
+    lua(QStringLiteral("world:create ('room', ''); room.ide_data = {look = ''}; update_items ()"));
+    openPath = inFolder(QStringLiteral("other.tlm"));
+    const std::pair<const char *, std::function<void()>> commands[] = {
+        {"exit", [this] { mainWin().N5Click(); }},
+        {"escape", [this] { mainWin().FormKeyPress(27); }},
+        {"new", [this] { mainWin().N13Click(); }},
+        {"open", [this] { mainWin().N1Click(); }},
+    };
+    for (const auto &[name, command] : commands) {
+        lua(QStringLiteral("room.ide_data.look = ''"));
+        b().items->Items->setCurrentItem(b().items->FindObjectNode(b().items->root(), "room"));
+        b().properties->SelectProperty("look");
+        QPlainTextEdit *method = b().properties->Method;
+        method->setFocus();
+        ASSERT_TRUE(method->hasFocus()) << name;
+        QTest::keyClicks(method, QStringLiteral("x = 1"));
+        b().modified = false;
+        questions = 0;
+        exitAnswer = QMessageBox::Cancel;
+        command();
+        EXPECT_EQ(questions, 1) << name;
+        EXPECT_EQ(luaText(QStringLiteral("room.ide_data.look")), QStringLiteral("x = 1")) << name;
+        EXPECT_TRUE(mainWin().isVisible()) << name;
+        EXPECT_TRUE(method->hasFocus()) << name;
+    }
 }
 
 TEST_F(ProjectCommandsTest, NewAndOpenAskBeforeThrowingAwayUnsavedWork)
