@@ -290,7 +290,8 @@ void TMainWin::FormKeyPress(int key)
 // Esc that closes an in-place edit or an open list does only that.
 bool TMainWin::endsInPlace(QObject *watched) const
 {
-    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+    // The menu bar, left with Esc after a menu closed, ends its own keyboard mode.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget() || qobject_cast<QMenuBar *>(watched))
         return true;
     for (QObject *o = watched; o; o = o->parent())
         if (qobject_cast<QAbstractItemView *>(o) && o != watched)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -139,6 +140,15 @@ TEST_F(MainWinTest, EscInADockedWindowEndsTheProgram)
     input->setFocus();
     QTest::keyClick(input, Qt::Key_Escape);
     EXPECT_FALSE(mainWin().isVisible());
+}
+
+// Esc in the menu bar, after it closed a menu, only leaves the menu bar.
+TEST_F(MainWinTest, EscInTheMenuBarOnlyLeavesIt)
+{
+    QMenuBar *bar = mainWin().menuBar();
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_TRUE(mainWin().isVisible());
 }
 
 } // namespace
