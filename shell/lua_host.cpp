@@ -210,15 +210,22 @@ bool LuaHost::RunFile(const std::string &path, std::string *loadError)
 namespace
 {
 
-// assert (loadstring (text)) (), the text being the light userdata given.
+// A text to run, and whether it compiled.
+struct LoadedText {
+    const std::string &text;
+    bool compiled = false;
+};
+
+// assert (loadstring (text)) (), the LoadedText being the light userdata given.
 int loadAndCall(lua_State *L)
 {
-    const std::string &text = *static_cast<const std::string *>(lua_touserdata(L, 1));
-    lua_getglobal(L, "loadstring");               // ud, loadstring
-    lua_pushlstring(L, text.data(), text.size()); // ud, loadstring, text
-    lua_call(L, 1, 2);                            // ud, chunk, message
+    LoadedText &loaded = *static_cast<LoadedText *>(lua_touserdata(L, 1));
+    lua_getglobal(L, "loadstring");                             // ud, loadstring
+    lua_pushlstring(L, loaded.text.data(), loaded.text.size()); // ud, loadstring, text
+    lua_call(L, 1, 2);                                          // ud, chunk, message
     if (lua_isnil(L, -2))
         return lua_error(L);
+    loaded.compiled = true;
     lua_pop(L, 1);     // ud, chunk
     lua_call(L, 0, 0); // ud
     return 0;
@@ -226,11 +233,13 @@ int loadAndCall(lua_State *L)
 
 } // namespace
 
-void LuaHost::RunLoadedText(const std::string &text)
+bool LuaHost::RunLoadedText(const std::string &text)
 {
     Run run(*this);
-    if (lua_cpcall(L, loadAndCall, const_cast<std::string *>(&text)) != 0)
+    LoadedText loaded{text};
+    if (lua_cpcall(L, loadAndCall, &loaded) != 0)
         alert(L);
+    return loaded.compiled;
 }
 
 namespace

@@ -39,8 +39,9 @@ public:
     // cannot be read or compiled.
     bool RunFile(const std::string &path, std::string *loadError);
     // What RunLua ("assert (loadstring [[text]]) ()") does, without putting
-    // the text into a chunk of its own, which Lua would read twice.
-    void RunLoadedText(const std::string &text);
+    // the text into a chunk of its own, which Lua would read twice. False
+    // when the text did not compile, so that none of it ran.
+    bool RunLoadedText(const std::string &text);
 
     std::string LuaValueLiteral(const std::string &expression);
     std::string LuaValueText(const std::string &expression);

@@ -48,7 +48,9 @@ public:
 
     // The project operations. Paths are the file system's bytes.
     bool SaveProject(const std::string &target);
-    void LoadProject(const std::string &path);
+    // False when the file could not be read or its text is not Lua: then none
+    // of it ran and the world is as it was.
+    bool LoadProject(const std::string &path);
     void CopySubtree();
     void PasteSubtree();
     void CompileProject(const std::string &path);

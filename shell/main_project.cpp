@@ -120,9 +120,15 @@ void TMainWin::N1Click()
     const QString chosen = chooseOpenFile();
     if (chosen.isEmpty())
         return;
+    // A file that does not open leaves the world as it was, and so the path:
+    // a later Save must not write that world over the file.
+    const std::string previous = b.host.ProjectPath;
     setProjectPath(QFile::encodeName(chosen).toStdString());
     b.properties->clearPendingEdit();
-    LoadProject(b.host.ProjectPath);
+    if (!LoadProject(b.host.ProjectPath)) {
+        setProjectPath(previous);
+        return;
+    }
     b.modified = false;
 }
 
@@ -182,13 +188,13 @@ bool TMainWin::SaveProject(const std::string &target)
     return true;
 }
 
-void TMainWin::LoadProject(const std::string &path)
+bool TMainWin::LoadProject(const std::string &path)
 {
     std::string bytes, error;
     if (!readFile(path, &bytes, &error)) {
         showError(QStringLiteral("Не удалось открыть проект %1: %2")
                       .arg(QFile::decodeName(QByteArray::fromStdString(path)), QString::fromLocal8Bit(error)));
-        return;
+        return false;
     }
     if (isUtf8WithNonAscii(bytes)) {
         bool lossy = false;
@@ -197,13 +203,18 @@ void TMainWin::LoadProject(const std::string &path)
             showError(QStringLiteral("В проекте есть знаки, которых нет в кодировке Windows-1251; "
                                      "они заменены знаком «?»."));
     }
-    b.host.RunLoadedText(withCrLfLines(bytes));
+    const bool compiled = b.host.RunLoadedText(withCrLfLines(bytes));
     const std::string selected = b.items->selectedCaption();
     if (b.items->Items->currentItem())
         b.properties->ShowDataTree(selected, -1);
     b.errors->SelectFirstErrorKind();
     b.host.EnterProgramFolder();
     b.RunLua("dofile 'postload.lua'");
+    if (!compiled)
+        showError(QStringLiteral("Не удалось открыть проект %1: это не текст проекта, Lua не может его прочитать "
+                                 "(причина — в консоли). Проект остался прежним.")
+                      .arg(QFile::decodeName(QByteArray::fromStdString(path))));
+    return compiled;
 }
 
 void TMainWin::CopySubtree()

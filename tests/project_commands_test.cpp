@@ -135,6 +135,40 @@ TEST_F(ProjectCommandsTest, OpenReadsAUtf8ProjectAndReportsAMissingFile)
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Не удалось открыть проект")));
 }
 
+// A file that does not open (missing, or not Lua) leaves the world and the
+// project's path as they were, so Save writes the project, not over that file.
+TEST_F(ProjectCommandsTest, AFileThatDoesNotOpenLeavesTheProjectWhereItWas)
+{
+    saveAs = inFolder(QStringLiteral("mine.tlm"));
+    lua(QStringLiteral("world:create ('room', 'комната'); update_items ()"));
+    ASSERT_TRUE(mainWin().N4Click());
+    const QString title = mainWin().windowTitle();
+    const struct {
+        const char *name;
+        QByteArray bytes; // empty: no file
+    } cases[] = {{"missing.tlm", {}},
+                 {"notes.tlm", QStringLiteral("Это не проект, а просто текст.\n").toUtf8()},
+                 {"binary.tlm", QByteArray("\x7f"
+                                           "ELF\x02\x01\x01\0\0\0",
+                                           10)}};
+    for (const auto &c : cases) {
+        openPath = inFolder(QString::fromLatin1(c.name));
+        if (!c.bytes.isEmpty()) {
+            QFile file(openPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        errors.clear();
+        mainWin().N1Click();
+        EXPECT_EQ(errors.size(), 1) << c.name;
+        EXPECT_EQ(mainWin().windowTitle(), title) << c.name;
+        EXPECT_EQ(luaText(QStringLiteral("room.name")), QStringLiteral("комната")) << c.name;
+        ASSERT_TRUE(mainWin().N4Click()) << c.name;
+        EXPECT_EQ(readAll(openPath), c.bytes) << c.name;
+        EXPECT_TRUE(readAll(saveAs).contains("room")) << c.name;
+    }
+}
+
 TEST_F(ProjectCommandsTest, CompileEchoesTheTargetAndRunsCompile)
 {
     lua(QStringLiteral("compiled = nil; function dofile (name) compiled = filename .. '|' .. name end"));
