@@ -169,6 +169,29 @@ TEST_F(ProjectCommandsTest, AFileThatDoesNotOpenLeavesTheProjectWhereItWas)
     }
 }
 
+// What the saved file will not hold is named in red: a reference to a
+// removed object, a function, a table as a key. The rest is written.
+TEST_F(ProjectCommandsTest, SaveNamesTheDataItLeavesOut)
+{
+    lua(QStringLiteral("world:create ('room', ''); room:create ('desk', ''); update_items ()\n"
+                       "room.data = {ref = desk, f = print, [{}] = 1, n = 2}\n"
+                       "desk:remove ()"));
+    saveAs = inFolder(QStringLiteral("left.tlm"));
+    markConsole();
+    ASSERT_TRUE(mainWin().N4Click());
+    QStringList red;
+    for (const ConsoleLine &line : consoleLinesSinceMark())
+        if (line.kind == Error)
+            red << line.text;
+    EXPECT_EQ(red, QStringList({QStringLiteral("Не сохранено room.data.f: значение типа function не записывается"),
+                                QStringLiteral("Не сохранено room.data.ref: объект desk удалён или не входит в мир, "
+                                               "ссылка на него не записывается"),
+                                QStringLiteral("Не сохранено room.data: ключ типа table не записывается")}));
+    const QByteArray saved = readAll(saveAs);
+    EXPECT_TRUE(saved.contains("  n = 2,")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("ref")) << saved.toStdString();
+}
+
 TEST_F(ProjectCommandsTest, CompileEchoesTheTargetAndRunsCompile)
 {
     lua(QStringLiteral("compiled = nil; function dofile (name) compiled = filename .. '|' .. name end"));

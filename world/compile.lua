@@ -201,7 +201,7 @@ local function world_lines (lines)
   table.insert (lines, "-- The world")
   for i = 1, table.getn (objects) do table.insert (lines, creation_line (objects [i])) end
   reference_lines (lines, objects, in_game)
-  local w = new_writer (function (o) return in_game [o] end)
+  local w = new_writer (function (o) return in_game [o] end, report_left_out)
   write_data (w, objects)
   write_value (w, "PARSE_ERROR", PARSE_ERROR)
   for i = 1, table.getn (w.lines) do table.insert (lines, w.lines [i]) end

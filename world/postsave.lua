@@ -2,7 +2,7 @@
 -- filename. Appends what the builder does not write: the data of world and
 -- of every object it owns, and PARSE_ERROR.
 local objects, in_project = owned_tree (world)
-local w = new_writer (function (o) return in_project [o] end)
+local w = new_writer (function (o) return in_project [o] end, report_left_out)
 -- The project's create lines make every object but world afresh.
 write_data (w, objects, function (o) return o ~= world end)
 write_value (w, "PARSE_ERROR", PARSE_ERROR)

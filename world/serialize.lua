@@ -61,8 +61,25 @@ end
 -- as a reference (nil: any object that its global holds). seen holds each
 -- table written, with the path where it was written, or with the object
 -- whose empty data it is: that path is made only if something refers to it.
-function new_writer (accepts)
-  return {lines = {}, seen = {}, later = {}, accepts = accepts or function () return true end}
+-- left_out (path, v, what), when given, hears of each value (what is
+-- "value") or key (what is "key") at path that cannot be written.
+function new_writer (accepts, left_out)
+  return {lines = {}, seen = {}, later = {}, accepts = accepts or function () return true end, left_out = left_out}
+end
+
+-- A left_out for the author: each value that a file will not hold is named
+-- in red, so that what the builder shows and what it writes do not differ
+-- unseen.
+function report_left_out (path, v, what)
+  local why
+  if what == "key" then
+    why = "ключ типа " .. type (v) .. " не записывается"
+  elseif is_object (v) then
+    why = "объект " .. tostring (v.uid) .. " удалён или не входит в мир, ссылка на него не записывается"
+  else
+    why = "значение типа " .. type (v) .. " не записывается"
+  end
+  error_print ("Не сохранено " .. path .. ": " .. why)
 end
 
 -- The literal of a scalar or an object, or nil when v is none of those.
@@ -106,7 +123,10 @@ local function emit (w, v, path, indent, prefix, suffix)
     table.insert (w.lines, indent .. prefix .. text .. suffix)
     return true
   end
-  if type (v) ~= "table" or is_object (v) then return false end
+  if type (v) ~= "table" or is_object (v) then
+    if w.left_out then w.left_out (path, v, "value") end
+    return false
+  end
   local known = w.seen [v]
   if known then
     if type (known) ~= "string" then known = object_expression (known) .. ".data" end
@@ -124,6 +144,8 @@ local function emit (w, v, path, indent, prefix, suffix)
     local key_text, key_path = key_parts (w, keys [i])
     if key_text then
       emit (w, v [keys [i]], path .. key_path, indent .. "  ", key_text .. " = ", ",")
+    elseif w.left_out then
+      w.left_out (path, keys [i], "key")
     end
   end
   table.insert (w.lines, indent .. "}" .. suffix)
