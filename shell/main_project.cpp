@@ -174,7 +174,7 @@ bool TMainWin::SaveProject(const std::string &target)
     std::string error;
     if (!writeFileAtomically(target, script, &error)) {
         showError(QStringLiteral("Не удалось записать проект в файл %1: %2")
-                      .arg(QFile::decodeName(QByteArray::fromStdString(target)), QString::fromLocal8Bit(error)));
+                      .arg(QFile::decodeName(QByteArray::fromStdString(target)), QString::fromUtf8(error)));
         return false;
     }
     // postsave.lua runs in the program folder: it gets the path in full.
@@ -193,7 +193,7 @@ bool TMainWin::LoadProject(const std::string &path)
     std::string bytes, error;
     if (!readFile(path, &bytes, &error)) {
         showError(QStringLiteral("Не удалось открыть проект %1: %2")
-                      .arg(QFile::decodeName(QByteArray::fromStdString(path)), QString::fromLocal8Bit(error)));
+                      .arg(QFile::decodeName(QByteArray::fromStdString(path)), QString::fromUtf8(error)));
         return false;
     }
     if (isUtf8WithNonAscii(bytes)) {
@@ -232,7 +232,7 @@ bool TMainWin::copyToClipboard()
     b.RunLua("temp = " + n + "\ndofile 'copynode.lua'");
     std::string temp, error;
     if (!readFile("temp.lua", &temp, &error)) {
-        showError(QStringLiteral("Не удалось прочитать temp.lua: %1").arg(QString::fromLocal8Bit(error)));
+        showError(QStringLiteral("Не удалось прочитать temp.lua: %1").arg(QString::fromUtf8(error)));
         return false;
     }
     text += withCrLfLines(temp);

@@ -295,6 +295,33 @@ std::string compileTarget(const std::string &projectPath)
     return compiledPath(doubled);
 }
 
+std::string systemErrorText(int code)
+{
+    switch (code) {
+    case ENOENT:
+        return "нет такого файла или папки";
+    case EACCES:
+    case EPERM:
+        return "нет прав на доступ";
+    case EROFS:
+        return "диск открыт только для чтения";
+    case ENOSPC:
+        return "на диске нет места";
+    case EDQUOT:
+        return "исчерпана квота на диске";
+    case EISDIR:
+        return "это папка, а не файл";
+    case ENOTDIR:
+        return "часть пути — не папка";
+    case ENAMETOOLONG:
+        return "слишком длинное имя";
+    case EIO:
+        return "ошибка чтения или записи на диске";
+    default:
+        return std::strerror(code);
+    }
+}
+
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string *error)
 {
     const std::string temporary = path + ".new";
@@ -307,7 +334,7 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::s
         if (out)
             out.close();
         if (!out) {
-            *error = std::strerror(errno);
+            *error = systemErrorText(errno);
             std::remove(temporary.c_str());
             return false;
         }
@@ -315,7 +342,7 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::s
     if (existed)
         chmod(temporary.c_str(), old.st_mode & 07777); // the new file keeps the old one's permissions
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = std::strerror(errno);
+        *error = systemErrorText(errno);
         std::remove(temporary.c_str());
         return false;
     }
@@ -326,12 +353,12 @@ bool readFile(const std::string &path, std::string *bytes, std::string *error)
 {
     struct stat file;
     if (stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)) {
-        *error = std::strerror(EISDIR);
+        *error = systemErrorText(EISDIR);
         return false;
     }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        *error = std::strerror(errno);
+        *error = systemErrorText(errno);
         return false;
     }
     const std::streamoff size = in.tellg();
@@ -344,7 +371,7 @@ bool readFile(const std::string &path, std::string *bytes, std::string *error)
     }
     bytes->resize(size_t(size));
     if (!in.read(bytes->data(), size)) {
-        *error = std::strerror(errno);
+        *error = systemErrorText(errno);
         return false;
     }
     return true;

@@ -41,6 +41,10 @@ std::string compiledPath(const std::string &projectPath);
 // Compile's target as echoed: backslashes doubled, then compiledPath.
 std::string compileTarget(const std::string &projectPath);
 
+// Why a file operation failed, in the builder's words (UTF-8): the common
+// reasons in Russian, any other as the system words it.
+std::string systemErrorText(int code);
+
 // Writes `bytes` to a new file beside `path`, then renames it over `path`,
 // so a failed write never destroys the previous file. False with *error set
 // on failure.

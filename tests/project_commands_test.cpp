@@ -103,6 +103,7 @@ TEST_F(ProjectCommandsTest, AFailedSaveSaysWhyAndChangesNothing)
     EXPECT_FALSE(mainWin().N8Click());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Не удалось записать проект"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral(": нет такого файла или папки"))) << errors[0].toStdString();
     EXPECT_EQ(b().host.ProjectPath, "test.tlm");
     EXPECT_EQ(mainWin().windowTitle(), QStringLiteral("IF builder 'Talemill'"));
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <cerrno>
+
 #include <cstdio>
 #include <fstream>
 
@@ -197,8 +201,23 @@ TEST(ProjectFiles, AFailedWriteLeavesTheOldFileWhole)
     ASSERT_TRUE(readFile(path, &bytes, &error));
     EXPECT_EQ(bytes, "new\r\n");
     EXPECT_FALSE(readFile(path + ".missing", &bytes, &error));
+    EXPECT_EQ(error, "нет такого файла или папки");
     EXPECT_FALSE(readFile(testing::TempDir(), &bytes, &error)); // a folder is no file
+    EXPECT_EQ(error, "это папка, а не файл");
     std::remove(path.c_str());
+}
+
+// The reasons an author meets are told in Russian; others as the system words them.
+TEST(ProjectFiles, FailuresSayWhyInRussian)
+{
+    const std::pair<int, const char *> reasons[] = {{ENOENT, "нет такого файла или папки"},
+                                                    {EACCES, "нет прав на доступ"},
+                                                    {EROFS, "диск открыт только для чтения"},
+                                                    {ENOSPC, "на диске нет места"},
+                                                    {ENOTDIR, "часть пути — не папка"}};
+    for (const auto &[code, text] : reasons)
+        EXPECT_EQ(systemErrorText(code), text) << code;
+    EXPECT_EQ(systemErrorText(EBADF), std::strerror(EBADF));
 }
 
 } // namespace
