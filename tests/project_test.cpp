@@ -6,11 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <cerrno>
-
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
