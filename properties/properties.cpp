@@ -80,11 +80,18 @@ TPropertiesWin::TPropertiesWin(Builder &builder, QWidget *parent) : QDockWidget(
     KeyWords->setPlainText(luaKeywords().join(u'\n'));
     KeyWords->setFocusPolicy(Qt::NoFocus);
     setWidget(form);
-    setFocusProxy(PropNames);
 
     connect(ObjName, &QLineEdit::textEdited, this, [this] { ObjNameChange(true); });
     connect(ObjName, &QLineEdit::returnPressed, this, [this] { ObjNameExit(); });
     ObjName->installEventFilter(this);
+}
+
+// The window given the focus (F6) hands it to the list. A focus proxy would
+// do that too, but Tab into the window would then jump past the name field.
+void TPropertiesWin::focusInEvent(QFocusEvent *event)
+{
+    QDockWidget::focusInEvent(event);
+    PropNames->setFocus(event->reason());
 }
 
 QWidget *TPropertiesWin::createListPane()
