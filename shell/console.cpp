@@ -61,7 +61,8 @@ TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent
 
     Parsing = new QToolButton(body);
     Parsing->setObjectName(QStringLiteral("Parsing"));
-    Parsing->setAccessibleName(QStringLiteral("Режим парсера"));
+    Parsing->setAccessibleName(QStringLiteral("Парсить"));
+    Parsing->setAccessibleDescription(QStringLiteral("Строки уходят парсеру игры, а не в Lua"));
     Parsing->setText(QStringLiteral("Парсить"));
     Parsing->setCheckable(true);
     connect(Parsing, &QToolButton::clicked, this, [this] { parsingHeldByCtrl_ = false; }); // a lasting mode
@@ -74,7 +75,6 @@ TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent
     layout->addWidget(Output);
     layout->addLayout(bottom);
     setWidget(body);
-    setFocusProxy(Input);
     setTabOrder(Input, Parsing);
 
     // Real keys reach the combo box, which hands them to its line directly;
@@ -144,6 +144,14 @@ void TConsoleWin::FormShow()
     shown_ = true;
     ConsoleWrite("dofile 'startup.lua'", Command);
     b.RunLua("dofile 'startup.lua'");
+}
+
+// The window given the focus (F6) hands it to the input line. A focus proxy
+// would do that too, but Tab into the window would then jump past the output.
+void TConsoleWin::focusInEvent(QFocusEvent *event)
+{
+    QDockWidget::focusInEvent(event);
+    Input->setFocus(event->reason());
 }
 
 bool TConsoleWin::eventFilter(QObject *watched, QEvent *event)

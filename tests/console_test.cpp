@@ -101,6 +101,28 @@ TEST_F(ConsoleTest, ATypedLineRunsAsTypedThoughTheHistoryHoldsALongerOne)
     EXPECT_EQ(luaText(QStringLiteral("x")), QStringLiteral("1"));
 }
 
+// Tab walks the console in reading order, the output first, both ways; the
+// window given the focus hands it to the input.
+TEST_F(ConsoleTest, TabWalksTheOutputThenTheInput)
+{
+    QWidget *before = console().Output->previousInFocusChain();
+    while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible())
+        before = before->previousInFocusChain();
+    QWidget *line = console().Input;
+    const std::vector<QWidget *> forward = {before, console().Output, line, console().Parsing};
+    before->setFocus();
+    for (size_t i = 1; i < forward.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), forward[i]) << i;
+    }
+    for (size_t i = forward.size() - 1; i-- > 1;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), forward[i]) << i;
+    }
+    console().setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), line);
+}
+
 TEST_F(ConsoleTest, UpRecallsOlderLinesAndDownNewerOnes)
 {
     for (const char *typed : {"a = 1", "b = 2", "c = 3"})
