@@ -178,6 +178,12 @@ void TMainWin::focusToolWindow(int step)
     for (int i = 0; i < order.size(); ++i)
         if (order[i]->isAncestorOf(QApplication::focusWidget()))
             at = i;
+    focusToolWindowAfter(at, step);
+}
+
+void TMainWin::focusToolWindowAfter(int at, int step)
+{
+    const QList<QDockWidget *> order = dockedWindows();
     for (int n = 1; n <= order.size(); ++n) {
         QDockWidget *window = order[(at + n * step + n * order.size()) % order.size()];
         if (window->isVisible()) {
@@ -197,10 +203,15 @@ void TMainWin::N10Click(int tag)
     QDockWidget *window = toolWindow(tag);
     if (!window)
         return;
+    // A window hidden with the focus hands it on as F6 would, rather than
+    // leave it to whichever control Qt picks (typing there would edit it).
+    const bool focused = window->isAncestorOf(QApplication::focusWidget());
     window->setVisible(!window->isVisible());
     view_[tag]->setChecked(window->isVisible());
     if (window->isVisible())
         showToolWindow(tag);
+    else if (focused)
+        focusToolWindowAfter(int(dockedWindows().indexOf(window)), 1);
 }
 
 void TMainWin::showToolWindow(int tag)

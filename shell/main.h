@@ -45,6 +45,8 @@ public:
     QAction *viewAction(int tag) const;
     // F6 and Shift+F6: the keyboard focus to the next or previous tool window.
     void focusToolWindow(int step);
+    // The focus to the first visible tool window after the one at `at` in the F6 order.
+    void focusToolWindowAfter(int at, int step);
 
     // The project operations. Paths are the file system's bytes.
     bool SaveProject(const std::string &target);

@@ -105,6 +105,24 @@ TEST_F(MainWinTest, F6MovesTheFocusThroughTheToolWindows)
     EXPECT_TRUE(b().vocabulary->isAncestorOf(QApplication::focusWidget()));
 }
 
+// Hiding the window that has the focus hands it to the next one in the F6
+// order, whichever window that is.
+TEST_F(MainWinTest, HidingTheFocusedWindowHandsTheFocusOn)
+{
+    const struct {
+        int tag;
+        QDockWidget *hidden, *next;
+    } cases[] = {{2, b().items, b().properties}, {3, b().properties, b().vocabulary}, {0, b().console, b().items}};
+    for (const auto &c : cases) {
+        c.hidden->setFocus();
+        ASSERT_TRUE(c.hidden->isAncestorOf(QApplication::focusWidget())) << c.tag;
+        mainWin().N10Click(c.tag);
+        EXPECT_FALSE(c.hidden->isVisible()) << c.tag;
+        EXPECT_TRUE(c.next->isAncestorOf(QApplication::focusWidget())) << c.tag;
+        mainWin().N10Click(c.tag);
+    }
+}
+
 TEST_F(MainWinTest, ShiftF10OpensTheContextMenuOfTheFocusedControl)
 {
     lua(QStringLiteral("world:create ('lamp', ''); lamp.ide_data = {take = 'x'}; update_items ()"));
