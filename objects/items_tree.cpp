@@ -144,6 +144,7 @@ TItemsWin::TItemsWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b
     Items->setObjectName(QStringLiteral("Items"));
     Items->setAccessibleName(QStringLiteral("Дерево объектов мира"));
     Items->setHeaderHidden(true);
+    Items->setHeaderLabel(QStringLiteral("Объекты мира")); // hidden, but screen readers name the column by it
     Items->setIndentation(20);
     Items->setUniformRowHeights(true);
     Items->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);

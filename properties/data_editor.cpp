@@ -136,6 +136,7 @@ void TPropertiesWin::emptyField()
     reloadingField_ = true;
     Field->clear();
     Field->setEnabled(false);
+    Field->setAccessibleName(QStringLiteral("Значение поля"));
     reloadingField_ = false;
 }
 
@@ -156,6 +157,8 @@ void TPropertiesWin::DataClick()
     if (DataNodes->childCount(node) == 0 && b.host.LuaValueText("type(" + path + ")") != "table") {
         Field->setText(fromCp1251(b.host.LuaValueLiteral(path)));
         Field->setEnabled(true);
+        // A screen reader names the entry being edited, not only its value.
+        Field->setAccessibleName(QStringLiteral("Значение поля %1").arg(fromCp1251(path)));
         Field->setFocus();
         fieldChangeAttached_ = true;
         return;

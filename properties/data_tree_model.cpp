@@ -79,6 +79,14 @@ int DataTreeModel::columnCount(const QModelIndex &) const
     return 1;
 }
 
+// The hidden header still names the column for screen readers.
+QVariant DataTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("Данные объекта");
+    return {};
+}
+
 Qt::ItemFlags DataTreeModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())

@@ -34,6 +34,7 @@ public:
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // A value node never has children, so the view need not track its expansion.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // The caption; its picture (a folder or a sheet); UserRole: the image

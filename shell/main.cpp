@@ -39,6 +39,8 @@ TMainWin::TMainWin() : host_(std::make_unique<LuaHost>()), b{*host_}
     HelpKeeper->setObjectName(QStringLiteral("HelpKeeper"));
     HelpKeeper->setLineWrapMode(QPlainTextEdit::NoWrap);
     HelpKeeper->setPlainText(fromCp1251(helpKeeperText()));
+    HelpKeeper->setAccessibleName(QStringLiteral("Текст справки"));
+    HelpKeeper->setFocusPolicy(Qt::NoFocus); // a store of text, never shown
     HelpKeeper->hide();
 
     createMenu();

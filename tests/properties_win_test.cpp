@@ -733,19 +733,22 @@ TEST_F(DataEditorTest, TableShowsAsAnExpandedTree)
 TEST_F(DataEditorTest, ClickLoadsTheValueOrMarksATable)
 {
     showLamp(QStringLiteral("{caption = 'лампа', lit = true, inv = {1}, bag = {}}"));
+    // The field's accessible name says which entry it holds.
     const struct {
-        QString caption, field;
+        QString caption, field, name;
         bool editable;
     } cases[] = {
-        {QStringLiteral(".lit = true"), QStringLiteral("true"), true},
-        {QStringLiteral(".caption = 'лампа'"), QStringLiteral("'лампа'"), true},
-        {QStringLiteral("[1] = 1"), QStringLiteral("1"), true},
-        {QStringLiteral(".inv"), QStringLiteral("(таблица)"), false},
-        {QStringLiteral(".bag"), QStringLiteral("(таблица)"), false},
+        {QStringLiteral(".lit = true"), QStringLiteral("true"), QStringLiteral("Значение поля lamp.data.lit"), true},
+        {QStringLiteral(".caption = 'лампа'"), QStringLiteral("'лампа'"),
+         QStringLiteral("Значение поля lamp.data.caption"), true},
+        {QStringLiteral("[1] = 1"), QStringLiteral("1"), QStringLiteral("Значение поля lamp.data.inv[1]"), true},
+        {QStringLiteral(".inv"), QStringLiteral("(таблица)"), QStringLiteral("Значение поля"), false},
+        {QStringLiteral(".bag"), QStringLiteral("(таблица)"), QStringLiteral("Значение поля"), false},
     };
     for (const auto &c : cases) {
         click(c.caption);
         EXPECT_EQ(w().Field->text(), c.field) << c.caption.toStdString();
+        EXPECT_EQ(w().Field->accessibleName(), c.name) << c.caption.toStdString();
         EXPECT_EQ(w().Field->isEnabled(), c.editable) << c.caption.toStdString();
         EXPECT_EQ(w().Field->hasFocus(), c.editable) << c.caption.toStdString();
         EXPECT_EQ(w().Data->hasFocus(), !c.editable) << c.caption.toStdString();
