@@ -193,12 +193,19 @@ void TPropertiesWin::MethodExit()
     const PendingEditRecord edit = PendingEdit();
     if (edit.objectId.empty() || edit.propertyCaption == DataCaption)
         return;
+    // The same source defined again changes nothing a save writes, so it is
+    // no unsaved work; a constructor, which runs again, may change data.
+    const std::string key = captionToKey(edit.propertyCaption);
+    const bool unchanged = key != "constructor" && ideDataText(b.host.state(), edit.objectId, key) == edit.methodText;
+    const bool modified = b.modified;
     for (const LuaStatement &statement : methodCommit(edit.objectId, edit.propertyCaption, edit.methodText)) {
         if (statement.echoed)
             b.echoAndRun(statement.text);
         else
             b.RunLua(statement.text);
     }
+    if (unchanged)
+        b.modified = modified;
 }
 
 void TPropertiesWin::MarkKeywords()

@@ -282,6 +282,32 @@ TEST_F(PropertiesWinTest, TabWalksTheNameFieldThenTheList)
     }
 }
 
+// Leaving the method editor writes the last edit again, as always; written
+// again unchanged, it is no unsaved work, unless it is a constructor (which
+// runs again and may change data).
+TEST_F(PropertiesWinTest, AnEditWrittenAgainUnchangedIsNoUnsavedWork)
+{
+    lua(QStringLiteral("world:create ('room', ''); room.ide_data = {look = 'x = 1', constructor = 'n = 1'}; "
+                       "update_items ()"));
+    w().ShowObject("room");
+    const struct {
+        QString property;
+        bool modifiedAgain;
+    } cases[] = {{QStringLiteral("look"), false}, {QStringLiteral("Конструктор"), true}};
+    for (const auto &c : cases) {
+        selectProperty(c.property);
+        focus(w().Method);
+        QTest::keyClick(w().Method, Qt::Key_End, Qt::ControlModifier);
+        typeInto(w().Method, QStringLiteral(" "));
+        b().modified = false;
+        w().Method->clearFocus();
+        EXPECT_TRUE(b().modified) << c.property.toStdString();
+        b().modified = false; // as after a save
+        EXPECT_FALSE(echoedByVisitingTheEditor().isEmpty()) << c.property.toStdString();
+        EXPECT_EQ(b().modified, c.modifiedAgain) << c.property.toStdString();
+    }
+}
+
 TEST_F(PropertiesWinTest, ActionNameThatIsNoLuaNameIsRefused)
 {
     show(QStringLiteral("lamp"), Lamp);
