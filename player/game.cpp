@@ -86,21 +86,19 @@ int setRightAlign(lua_State *L)
     return setAlignment(L, &TextStyle::right, &TextStyle::center);
 }
 
-// Why the game file cannot be read, in the player's words; empty when it can
-// be (what is wrong inside it, Lua tells).
-QString unreadableReason(const std::string &path)
+} // namespace
+
+QString unreadableReason(const QString &path)
 {
-    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(path)));
+    const QFileInfo file(path);
     if (!file.exists())
-        return QStringLiteral("нет файла %1").arg(file.filePath());
+        return QStringLiteral("нет файла");
     if (file.isDir())
-        return QStringLiteral("%1 — папка, а не файл игры").arg(file.filePath());
+        return QStringLiteral("это папка");
     if (!file.isReadable())
-        return QStringLiteral("нет прав на чтение файла %1").arg(file.filePath());
+        return QStringLiteral("нет прав на чтение");
     return {};
 }
-
-} // namespace
 
 PlayerGame::PlayerGame(OutputFn output) : output_(std::move(output))
 {
@@ -128,9 +126,12 @@ bool PlayerGame::open(const std::string &path)
     const int before = errors_;
     gamePath_ = path;
     namedFiles_ = shownPaths({path});
-    const QString unreadable = unreadableReason(path);
-    std::string problem = toCp1251(unreadable);
-    if (!unreadable.isEmpty() || !host_.RunFile(path, &problem)) {
+    const QString shownPath = QFile::decodeName(QByteArray::fromStdString(path));
+    const QString unreadable = unreadableReason(shownPath);
+    std::string problem;
+    if (!unreadable.isEmpty())
+        problem = toCp1251(shownPath + QStringLiteral(": ") + unreadable);
+    if (!problem.empty() || !host_.RunFile(path, &problem)) {
         loadFailed_ = true;
         write(toCp1251(QStringLiteral("Не удалось загрузить игру: ")) + problem, Error);
         return false;
@@ -146,23 +147,30 @@ void PlayerGame::play(const std::string &phrase)
     host_.RunLua("parse (" + luaLongString(phrase) + ")");
 }
 
-void PlayerGame::save(const std::string &path)
+bool PlayerGame::save(const std::string &path)
 {
-    runOnFile("save", path);
+    return runOnFile("save", path);
 }
 
-void PlayerGame::restore(const std::string &path)
+bool PlayerGame::restore(const std::string &path)
 {
-    runOnFile("load", path);
+    return runOnFile("load", path);
 }
 
-void PlayerGame::runOnFile(const char *function, const std::string &path)
+bool PlayerGame::runOnFile(const char *function, const std::string &path)
 {
     if (loadFailed_)
-        return;
+        return false;
+    lua_State *L = host_.state();
+    const int top = lua_gettop(L);
+    const int before = errors_;
     namedFiles_ = shownPaths({path, gamePath_});
-    host_.RunLua(std::string(function) + " (" + luaQuoted(path, '\'') + ")");
+    host_.RunLua("return " + std::string(function) + " (" + luaQuoted(path, '\'') + ")"); // results, or none
     namedFiles_ = shownPaths({gamePath_});
+    // What the function returned; without a value, whether it reported nothing.
+    const bool done = lua_gettop(L) > top && !lua_isnil(L, top + 1) ? lua_toboolean(L, top + 1) : errors_ == before;
+    lua_settop(L, top); // as found
+    return done;
 }
 
 void PlayerGame::write(const std::string &text, int kind)

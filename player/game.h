@@ -5,6 +5,8 @@
 #include "shell/lua_host.h"
 #include "shell/text.h"
 
+#include <QString>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,17 +44,18 @@ public:
     bool loadFailed() const { return loadFailed_; }
     // Hands one typed phrase (CP1251) to parse, echoing it as a Phrase line.
     void play(const std::string &phrase);
-    // The game's own save (file) and load (file).
-    void save(const std::string &path);
-    void restore(const std::string &path);
+    // The game's own save (file) and load (file). True when it succeeded:
+    // the function returned true, or returned nothing and reported no error.
+    bool save(const std::string &path);
+    bool restore(const std::string &path);
 
     // The number of Error lines so far: Lua errors and error_print calls.
     int errors() const { return errors_; }
     LuaHost &host() { return host_; }
 
 private:
-    // Runs function (path) of the game: its save or its load.
-    void runOnFile(const char *function, const std::string &path);
+    // Runs function (path) of the game, its save or its load; whether it succeeded.
+    bool runOnFile(const char *function, const std::string &path);
     // Lines name files as the file system spells them; they are shown in
     // CP1251, so those names are converted: the game's, and the file of a
     // save or restore while it runs.
@@ -67,6 +70,10 @@ private:
     std::string gamePath_;
     std::vector<ShownPath> namedFiles_; // the files that lines may name now
 };
+
+// Why the file cannot be read, in the player's words: "нет файла", "это
+// папка" or "нет прав на чтение"; empty when it can be read.
+QString unreadableReason(const QString &path);
 
 // The text of a host line as the game printed it: the host ends every print
 // argument with a tab; the last one is dropped, as a terminal's print does.

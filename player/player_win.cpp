@@ -25,7 +25,7 @@ TPlayerWin::TPlayerWin()
     Output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Input = new QLineEdit(central);
     Input->setObjectName(QStringLiteral("Input"));
-    Input->setAccessibleName(QStringLiteral("Команда игроку"));
+    Input->setAccessibleName(QStringLiteral("Ваша команда"));
     Input->installEventFilter(this);
     layout->addWidget(Output);
     layout->addWidget(Input);
@@ -40,6 +40,7 @@ TPlayerWin::~TPlayerWin() = default;
 
 void TPlayerWin::createMenu()
 {
+    menuBar()->setAccessibleName(QStringLiteral("Главное меню"));
     QMenu *menu = menuBar()->addMenu(QStringLiteral("&Игра"));
     menu->setObjectName(QStringLiteral("GameMenu"));
     OpenGame = addMenuItem(menu, "OpenGame", QStringLiteral("&Открыть игру…"), QKeySequence::Open,
@@ -65,6 +66,8 @@ void TPlayerWin::enableGameActions()
     SaveGame->setEnabled(playing);
     LoadGame->setEnabled(playing);
     Input->setEnabled(playing);
+    Output->setPlaceholderText(playing ? QString()
+                                       : QStringLiteral("Откройте игру: меню «Игра» → «Открыть игру…» (Ctrl+O)."));
     if (playing)
         Input->setFocus();
 }
@@ -117,7 +120,8 @@ void TPlayerWin::saveGame(const QString &path)
 {
     if (!game_)
         return;
-    game_->save(QFile::encodeName(path).toStdString());
+    if (game_->save(QFile::encodeName(path).toStdString()))
+        appendPlayerLine(QStringLiteral("Игра сохранена: ") + path);
     showEnd();
 }
 
@@ -125,7 +129,8 @@ void TPlayerWin::loadGame(const QString &path)
 {
     if (!game_)
         return;
-    game_->restore(QFile::encodeName(path).toStdString());
+    if (game_->restore(QFile::encodeName(path).toStdString()))
+        appendPlayerLine(QStringLiteral("Игра восстановлена: ") + path);
     showEnd();
 }
 
@@ -153,6 +158,11 @@ void TPlayerWin::appendLine(const OutputLine &line)
     cursor.setBlockFormat(block);
     const QString text = fromCp1251(line.text);
     cursor.insertText(line.kind == Phrase ? QStringLiteral("> ") + text : text, outputCharFormat(line));
+}
+
+void TPlayerWin::appendPlayerLine(const QString &text)
+{
+    appendLine(OutputLine{toCp1251(text), Print, TextStyle{}});
 }
 
 void TPlayerWin::showEnd()

@@ -30,7 +30,8 @@ public:
     void SaveGameClick();
     void LoadGameClick();
     void QuitClick();
-    // Save and restore with a file chosen by the caller (the menu asks for it).
+    // Save and restore with a file chosen by the caller (the menu asks for it);
+    // a line says so when the game's save or load succeeded.
     void saveGame(const QString &path);
     void loadGame(const QString &path);
 
@@ -44,6 +45,8 @@ protected:
 private:
     void createMenu();
     void appendLine(const OutputLine &line);
+    // A line of the player's own, in the plain style.
+    void appendPlayerLine(const QString &text);
     void showEnd();
     void enableGameActions();
 

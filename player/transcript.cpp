@@ -5,7 +5,7 @@
 
 #include <QFile>
 
-#include <iostream>
+#include <ostream>
 
 QList<QByteArray> walkthroughPhrases(const QByteArray &utf8)
 {
@@ -36,26 +36,17 @@ int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases
     return game.errors() == 0 ? 0 : 1;
 }
 
-int runTranscript(const char *walkthroughPath, const char *gamePath)
+int runTranscript(const std::string &walkthroughPath, const std::string &gamePath, std::ostream &out, std::ostream &err)
 {
-    QFile file(QFile::decodeName(walkthroughPath));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << walkthroughPath << ": " << file.errorString().toStdString() << '\n';
+    const QString path = QFile::decodeName(QByteArray::fromStdString(walkthroughPath));
+    QFile file(path);
+    QString reason = unreadableReason(path);
+    if (reason.isEmpty() && !file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    if (!reason.isEmpty()) {
+        err << QStringLiteral("Не удалось прочитать прохождение %1: %2").arg(path, reason).toUtf8().toStdString()
+            << '\n';
         return 2;
     }
-    return playTranscript(gamePath, walkthroughPhrases(file.readAll()), std::cout);
-}
-
-std::string usageText()
-{
-    return QStringLiteral("Использование:\n"
-                          "  talemill-player [ИГРА]\n"
-                          "      играть в скомпилированную игру ИГРА (файл .lua) в окне;\n"
-                          "  talemill-player --transcript ПРОХОЖДЕНИЕ ИГРА\n"
-                          "      сыграть фразы файла ПРОХОЖДЕНИЕ (по одной в строке) и вывести текст игры;\n"
-                          "      код выхода 0 без ошибок, 1 при ошибках игры, 2 если файл не прочитан;\n"
-                          "  talemill-player --help\n"
-                          "      показать эту справку.\n")
-        .toUtf8()
-        .toStdString();
+    return playTranscript(gamePath, walkthroughPhrases(file.readAll()), out);
 }

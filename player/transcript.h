@@ -22,9 +22,7 @@ std::string transcriptLine(const OutputLine &line);
 // 2 at once when the game file cannot be loaded.
 int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases, std::ostream &out);
 
-// `talemill-player --transcript FILE GAME` on standard output; 2 when FILE
-// cannot be read.
-int runTranscript(const char *walkthroughPath, const char *gamePath);
-
-// What `talemill-player --help` prints, UTF-8.
-std::string usageText();
+// `talemill-player --transcript FILE GAME`: the transcript on `out`; 2, with
+// one Russian line on `err` saying why, when FILE cannot be read.
+int runTranscript(const std::string &walkthroughPath, const std::string &gamePath, std::ostream &out,
+                  std::ostream &err);

@@ -1,5 +1,6 @@
 // talemill-player: the styling functions, errors, the transcript mode, the
-// input history and the window.
+// command line, the input history and the window.
+#include "player/command_line.h"
 #include "player/game.h"
 #include "player/history.h"
 #include "player/player_win.h"
@@ -7,8 +8,10 @@
 #include "shell/text.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,8 @@
 #include "tests/test_app.h"
 
 #include <gtest/gtest.h>
+
+#include <lua.hpp>
 
 #include <algorithm>
 #include <sstream>
@@ -158,6 +163,46 @@ TEST_F(GameFile, MessagesNameCyrillicFilesAsSpelt)
     EXPECT_TRUE(fromCp1251(lines[2].text).contains(QStringLiteral("/сохранение.sav: "))) << lines[2].text;
 }
 
+// Whether the game's save and load succeeded, as the player tells it from
+// what they return and report.
+struct FileFunction {
+    const char *name;
+    const char *body; // of function (file)
+    bool succeeded;
+};
+
+void PrintTo(const FileFunction &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SaveAndLoad : public GameFile, public ::testing::WithParamInterface<FileFunction>
+{
+};
+
+TEST_P(SaveAndLoad, SucceedWhenTheGameSaysSo)
+{
+    const std::string body = GetParam().body;
+    PlayerGame game(nullptr);
+    ASSERT_TRUE(
+        game.open(write("game.lua", body.empty() ? "" : "function save (file) " + body + " end load = save\n")));
+    const int top = lua_gettop(game.host().state());
+    EXPECT_EQ(game.save(write("game.sav", "")), GetParam().succeeded);
+    EXPECT_EQ(game.restore(write("game.sav", "")), GetParam().succeeded);
+    EXPECT_EQ(lua_gettop(game.host().state()), top);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameFile, SaveAndLoad,
+    ::testing::Values(FileFunction{"ReturnsTrue", "return true", true},
+                      FileFunction{"ReturnsNothing", "local f = io.open (file, 'rb') f:close ()", true},
+                      FileFunction{"ReportsButReturnsTrue", "error_print ('old format') return true", true},
+                      FileFunction{"ReturnsFalse", "return false", false},
+                      FileFunction{"ReportsAndReturnsNothing", "error_print ('cannot')", false},
+                      FileFunction{"ReportsAndReturnsNil", "error_print ('cannot') return nil", false},
+                      FileFunction{"Raises", "error ('broken')", false}, FileFunction{"NotDefined", "", false}),
+    [](const ::testing::TestParamInfo<FileFunction> &info) { return std::string(info.param.name); });
+
 // A game file that is missing or is not Lua: one Russian line with the
 // reason, the file named as the file system spells it, and the game refuses
 // phrases, save and restore.
@@ -213,11 +258,175 @@ TEST_P(Unloadable, TranscriptStopsAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     GameFile, Unloadable,
-    ::testing::Values(UnloadableGame{"Missing", "none.lua", nullptr, "нет файла /"},
+    ::testing::Values(UnloadableGame{"Missing", "none.lua", nullptr, "/none.lua: нет файла"},
+                      UnloadableGame{"Folder", ".", nullptr, "/.: это папка"},
                       UnloadableGame{"NotLua", "broken.lua", "print ('a')\nnot lua (\n", "broken.lua:2"},
                       UnloadableGame{"MissingCyrillicName", "моя игра.lua", nullptr, "/моя игра.lua"},
                       UnloadableGame{"NotLuaCyrillicName", "игра.lua", "not lua (\n", "/игра.lua:1"}),
     [](const ::testing::TestParamInfo<UnloadableGame> &info) { return std::string(info.param.name); });
+
+struct Arguments {
+    const char *name;
+    std::vector<std::string> arguments;
+    CommandLine::Mode mode;
+    const char *walkthrough, *game;
+    const char *problem; // UTF-8; the whole line
+};
+
+void PrintTo(const Arguments &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CommandLineArguments : public ::testing::TestWithParam<Arguments>
+{
+};
+
+TEST_P(CommandLineArguments, ChooseTheModeAndFiles)
+{
+    const CommandLine command = parseCommandLine(GetParam().arguments);
+    EXPECT_EQ(command.mode, GetParam().mode);
+    EXPECT_EQ(command.walkthrough, GetParam().walkthrough);
+    EXPECT_EQ(command.game, GetParam().game);
+    EXPECT_EQ(command.problem.toStdString(), GetParam().problem);
+}
+
+const CommandLine::Mode Window = CommandLine::Window, Transcript = CommandLine::Transcript, Help = CommandLine::Help,
+                        Wrong = CommandLine::Wrong;
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineArguments,
+    ::testing::Values(
+        Arguments{"None", {}, Window, "", "", ""}, Arguments{"Game", {"игра.lua"}, Window, "", "игра.lua", ""},
+        Arguments{"NoGameAfterDashes", {"--"}, Window, "", "", ""},
+        Arguments{"DashedGameAfterDashes", {"--", "-game.lua"}, Window, "", "-game.lua", ""},
+        Arguments{"HelpAfterDashesIsAGame", {"--", "--help"}, Window, "", "--help", ""},
+        Arguments{"Help", {"--help"}, Help, "", "", ""}, Arguments{"ShortHelp", {"-h"}, Help, "", "", ""},
+        Arguments{"Transcript", {"--transcript", "walk.txt", "game.lua"}, Transcript, "walk.txt", "game.lua", ""},
+        Arguments{"TranscriptOfADashedGame",
+                  {"--transcript", "walk.txt", "--", "-game.lua"},
+                  Transcript,
+                  "walk.txt",
+                  "-game.lua",
+                  ""},
+        Arguments{"TranscriptOfDashedFiles",
+                  {"--transcript", "--", "-walk.txt", "-game.lua"},
+                  Transcript,
+                  "-walk.txt",
+                  "-game.lua",
+                  ""},
+        Arguments{"TranscriptAlone",
+                  {"--transcript"},
+                  Wrong,
+                  "",
+                  "",
+                  "После --transcript не указаны файлы прохождения и игры"},
+        Arguments{"TranscriptWithoutGame",
+                  {"--transcript", "walk.txt"},
+                  Wrong,
+                  "",
+                  "",
+                  "После --transcript не указан файл игры"},
+        Arguments{"TranscriptWithTooMany",
+                  {"--transcript", "walk.txt", "game.lua", "more"},
+                  Wrong,
+                  "",
+                  "",
+                  "Лишний аргумент: more"},
+        Arguments{"TranscriptTwice",
+                  {"--transcript", "--transcript", "walk.txt", "game.lua"},
+                  Wrong,
+                  "",
+                  "",
+                  "--transcript указан дважды"},
+        Arguments{"TranscriptAfterFiles",
+                  {"walk.txt", "--transcript", "game.lua"},
+                  Wrong,
+                  "",
+                  "",
+                  "--transcript пишется перед файлами"},
+        Arguments{"Unknown", {"--bogus"}, Wrong, "", "", "Неизвестный параметр: --bogus"},
+        Arguments{"UnknownBeforeAGame", {"-x", "game.lua"}, Wrong, "", "", "Неизвестный параметр: -x"},
+        Arguments{"UnknownInATranscript",
+                  {"--transcript", "--bogus", "walk.txt", "game.lua"},
+                  Wrong,
+                  "",
+                  "",
+                  "Неизвестный параметр: --bogus"},
+        Arguments{"SingleDash", {"-"}, Wrong, "", "", "Неизвестный параметр: -"},
+        Arguments{"HelpWithMore", {"--help", "extra"}, Wrong, "", "", "--help пишется без других аргументов"},
+        Arguments{"ShortHelpAfterAGame", {"game.lua", "-h"}, Wrong, "", "", "-h пишется без других аргументов"},
+        Arguments{"TwoGames", {"a.lua", "b.lua"}, Wrong, "", "", "Лишний аргумент: b.lua"}),
+    [](const ::testing::TestParamInfo<Arguments> &info) { return std::string(info.param.name); });
+
+// The player run as a program with the arguments, in the folder given; it
+// must finish (a hang fails the wait).
+struct PlayerRun {
+    int status = -1;
+    QString out, err;
+};
+
+PlayerRun runPlayer(const QStringList &arguments, const QString &folder = QString())
+{
+    QProcess player;
+    player.setWorkingDirectory(folder);
+    player.start(QStringLiteral(TALEMILL_BIN_DIR) + QStringLiteral("/talemill-player"), arguments);
+    PlayerRun run;
+    if (!player.waitForFinished(30000) || player.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = player.exitCode();
+    run.out = QString::fromUtf8(player.readAllStandardOutput());
+    run.err = QString::fromUtf8(player.readAllStandardError());
+    return run;
+}
+
+struct WrongArguments {
+    const char *name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const WrongArguments &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WrongCommandLine : public ::testing::TestWithParam<WrongArguments>
+{
+};
+
+// Without a window: the problem and the usage on standard error, status 2.
+TEST_P(WrongCommandLine, ExitsWithTheProblemAndTheUsage)
+{
+    QStringList arguments;
+    for (const std::string &argument : GetParam().arguments)
+        arguments << QString::fromStdString(argument);
+    const PlayerRun run = runPlayer(arguments);
+    EXPECT_EQ(run.status, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    const QString problem = parseCommandLine(GetParam().arguments).problem;
+    ASSERT_FALSE(problem.isEmpty());
+    EXPECT_EQ(run.err.toStdString(), problem.toStdString() + "\n" + usageText());
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, WrongCommandLine,
+                         ::testing::Values(WrongArguments{"TranscriptAlone", {"--transcript"}},
+                                           WrongArguments{"TranscriptWithoutGame", {"--transcript", "walk.txt"}},
+                                           WrongArguments{"Unknown", {"--bogus"}},
+                                           WrongArguments{"HelpWithMore", {"--help", "extra"}}),
+                         [](const ::testing::TestParamInfo<WrongArguments> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(GameFile, CommandLineTakesADashedGameAfterDashes)
+{
+    write("-game.lua", toCp1251(QString::fromUtf8(EchoGame)));
+    write("walk.txt", "привет\n");
+    const PlayerRun run = runPlayer(
+        {QStringLiteral("--transcript"), QStringLiteral("walk.txt"), QStringLiteral("--"), QStringLiteral("-game.lua")},
+        folder.path());
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), "Начало\n> привет\nВы сказали: привет\n");
+}
 
 TEST(CommandLine, HelpPrintsTheUsageAndExits)
 {
@@ -253,6 +462,60 @@ TEST_F(GameFile, TranscriptFailsWhenTheGameRaises)
     std::ostringstream failing;
     EXPECT_EQ(playTranscript(game, {"a", "x", "b"}, failing), 1);
     EXPECT_EQ(failing.str(), "> a\n> x\nboom\n> b\n");
+}
+
+// A walkthrough that cannot be read: one Russian line on the error stream
+// naming it, status 2, nothing played.
+struct UnreadableWalkthrough {
+    const char *name;
+    void (*prepare)(const QString &path);
+    const char *reason;
+};
+
+void PrintTo(const UnreadableWalkthrough &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Walkthrough : public GameFile, public ::testing::WithParamInterface<UnreadableWalkthrough>
+{
+};
+
+TEST_P(Walkthrough, ThatCannotBeReadIsNamedWithTheReason)
+{
+    const std::string game = write("game.lua", toCp1251(QString::fromUtf8(EchoGame)));
+    const QString path = folder.filePath(QStringLiteral("прохождение.txt"));
+    GetParam().prepare(path);
+    if (QFile(path).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the file can be read anyway (run as root)";
+    std::ostringstream out, err;
+    EXPECT_EQ(runTranscript(QFile::encodeName(path).toStdString(), game, out, err), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "Не удалось прочитать прохождение " + path.toStdString() + ": " + GetParam().reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transcript, Walkthrough,
+    ::testing::Values(UnreadableWalkthrough{"Missing", [](const QString &) {}, "нет файла"},
+                      UnreadableWalkthrough{"Folder", [](const QString &path) { QDir().mkdir(path); }, "это папка"},
+                      UnreadableWalkthrough{"NoRightToRead",
+                                            [](const QString &path) {
+                                                QFile file(path);
+                                                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                                                file.write("look\n");
+                                                file.close();
+                                                file.setPermissions(QFileDevice::WriteOwner);
+                                            },
+                                            "нет прав на чтение"}),
+    [](const ::testing::TestParamInfo<UnreadableWalkthrough> &info) { return std::string(info.param.name); });
+
+TEST_F(GameFile, TranscriptOfAReadableWalkthroughGoesToTheOutput)
+{
+    const std::string game = write("game.lua", toCp1251(QString::fromUtf8(EchoGame)));
+    std::ostringstream out, err;
+    EXPECT_EQ(runTranscript(write("walk.txt", "ещё\n"), game, out, err), 0);
+    EXPECT_EQ(out.str(), "Начало\n> ещё\nВы сказали: ещё\n");
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST(InputHistory, UpAndDownWalkTheSentLines)
@@ -366,9 +629,31 @@ TEST_F(PlayerWindow, SaveAndRestoreGoThroughTheGame)
     window.InputReturn();
     window.saveGame(saved);
     EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(blocks().last(), QStringLiteral("Игра сохранена: ") + saved);
     window.loadGame(saved);
-    EXPECT_EQ(blocks().last(), QStringLiteral("Загружено: слово"));
+    EXPECT_EQ(blocks().mid(blocks().size() - 2),
+              QStringList({QStringLiteral("Загружено: слово"), QStringLiteral("Игра восстановлена: ") + saved}));
     EXPECT_TRUE(window.SaveGame->isEnabled());
+}
+
+// A save or restore that the game reports as failed ends with the game's
+// red line, and the player claims nothing.
+TEST_F(PlayerWindow, AFailedSaveOrRestoreShowsOnlyTheGamesMessage)
+{
+    window.openGame(QFile::decodeName(QByteArray::fromStdString(
+        write("failing.lua", "function save (file) error_print ('not saved') return false end\n"
+                             "function load (file) error ('not restored', 0) end\n"))));
+    const QString file = folder.filePath(QStringLiteral("state.sav"));
+    window.saveGame(file);
+    window.loadGame(file);
+    EXPECT_EQ(blocks(), QStringList({QStringLiteral("not saved"), QStringLiteral("not restored")}));
+}
+
+TEST_F(PlayerWindow, TheHintToOpenAGameGoesWhenOneIsLoaded)
+{
+    EXPECT_TRUE(window.Output->placeholderText().isEmpty());
+    window.openGame(folder.filePath(QStringLiteral("none.lua")));
+    EXPECT_FALSE(window.Output->placeholderText().isEmpty());
 }
 
 TEST_F(PlayerWindow, AGameThatCannotBeLoadedLeavesOnlyItsMessage)
@@ -398,9 +683,12 @@ TEST(PlayerWindowWithoutGame, MenuWaitsForAGame)
     window.Input->setText(QStringLiteral("взять"));
     window.InputReturn();
     EXPECT_TRUE(window.Output->toPlainText().isEmpty());
+    EXPECT_EQ(window.Output->placeholderText(),
+              QStringLiteral("Откройте игру: меню «Игра» → «Открыть игру…» (Ctrl+O)."));
     EXPECT_EQ(window.OpenGame->objectName(), QStringLiteral("OpenGame"));
-    EXPECT_FALSE(window.Output->accessibleName().isEmpty());
-    EXPECT_FALSE(window.Input->accessibleName().isEmpty());
+    EXPECT_EQ(window.Output->accessibleName(), QStringLiteral("Текст игры"));
+    EXPECT_EQ(window.Input->accessibleName(), QStringLiteral("Ваша команда"));
+    EXPECT_EQ(window.menuBar()->accessibleName(), QStringLiteral("Главное меню"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "shell/lua50.h"
 #include "tests/world_fixture.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -571,6 +572,85 @@ TEST_F(ScratchFolderTest, LoadRefusesACompiledChunk)
                 "loaded = load ('compiled.sav')");
     EXPECT_EQ(text("tostring (loaded) .. '|' .. tostring (pwned) .. '|' .. uids (world)"), "false|nil|player,room");
     EXPECT_EQ(errors().size(), 1u);
+}
+
+// The CP1251 bytes of a UTF-8 text, as the scripts print it.
+std::string cp1251(const char *utf8)
+{
+    QStringEncoder encoder("windows-1251");
+    return QByteArray(encoder(QString::fromUtf8(utf8))).toStdString();
+}
+
+// What is at a path: nothing, a folder, or a file and its text.
+std::string pathState(const std::string &path)
+{
+    const auto status = std::filesystem::symlink_status(path);
+    if (!std::filesystem::exists(status))
+        return "missing";
+    if (std::filesystem::is_directory(status))
+        return "folder";
+    return "file: " + readFile(path);
+}
+
+// A save that cannot be written whole: what the scratch folder holds first,
+// and the reason the system gives.
+struct UnwritableSave {
+    const char *name;
+    const char *file;
+    std::function<void()> prepare;
+    const char *reason;
+};
+
+void PrintTo(const UnwritableSave &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FailedSave : public ScratchFolderTest, public ::testing::WithParamInterface<UnwritableSave>
+{
+};
+
+TEST_P(FailedSave, IsReportedAndLeavesWhatWasThere)
+{
+    const std::string file = GetParam().file;
+    GetParam().prepare();
+    const std::string before = pathState(file);
+    host.RunLua(std::string(SavedRoom) + "saved = save ('" + file + "')");
+    EXPECT_EQ(text("tostring (saved)"), "false");
+    EXPECT_EQ(errors(),
+              std::vector<std::string>{cp1251("Не удалось записать сохранение ") + file + ": " + GetParam().reason});
+    EXPECT_EQ(pathState(file), before);
+    EXPECT_EQ(pathState(file + ".new"), "missing");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptsTest, FailedSave,
+    ::testing::Values(UnwritableSave{"MissingFolder", "nodir/x.sav", [] {}, "No such file or directory"},
+                      UnwritableSave{"FileIsAFolder", "game.sav",
+                                     [] {
+                                         std::filesystem::create_directory("game.sav");
+                                         writeFile("game.sav/inside", "x");
+                                     },
+                                     "Is a directory"},
+                      // The disk fills up while the save is written: the old save stays whole.
+                      UnwritableSave{"DiskFull", "game.sav",
+                                     [] {
+                                         writeFile("game.sav", "the old save");
+                                         std::filesystem::create_symlink("/dev/full", "game.sav.new");
+                                     },
+                                     "No space left on device"}),
+    [](const ::testing::TestParamInfo<UnwritableSave> &info) { return std::string(info.param.name); });
+
+TEST_F(ScratchFolderTest, SaveReplacesAnOldSaveAndSaysItDid)
+{
+    host.RunLua(std::string(SavedRoom) + "first = save ('game.sav')\n"
+                                         "box.name = 'crate'\n"
+                                         "second = save ('game.sav')\n"
+                                         "box.name = 'box'\n"
+                                         "loaded = load ('game.sav')");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(text("tostring (first) .. tostring (second) .. tostring (loaded) .. box.name"), "truetruetruecrate");
+    EXPECT_EQ(pathState("game.sav.new"), "missing");
 }
 
 TEST_F(ScriptsTest, StartRunsConstructorsOwnersFirstThenLooksAround)

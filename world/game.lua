@@ -59,8 +59,38 @@ end
 
 -- The game state ---------------------------------------------------------
 
+-- A message of io.open or os.rename, which begins with the file's name,
+-- without that name.
+local function without_name (message, name)
+  local prefix = name .. ": "
+  local n = string.len (prefix)
+  if string.sub (message, 1, n) == prefix then return string.sub (message, n + 1) end
+  return message
+end
+
+-- Writes text to file whole or not at all: to file .. ".new" first, renamed
+-- over file at the end, so a write that fails leaves the old file as it was
+-- and no .new behind. True, or nil and why.
+local function write_whole (file, text)
+  local new = file .. ".new"
+  local f, why = io.open (new, "wb")
+  if not f then return nil, without_name (why, new) end
+  local ok
+  ok, why = f:write (text)
+  local closed, close_why = f:close ()
+  if ok and not closed then ok, why = nil, close_why end
+  if ok then ok, why = os.rename (new, file) end
+  if not ok then
+    os.remove (new)
+    return nil, without_name (tostring (why), new)
+  end
+  return true
+end
+
 -- save (file) writes ownership, references, names and data of world and of
--- every object it owns as calls of the restore_* functions below.
+-- every object it owns as calls of the restore_* functions below. A file
+-- that cannot be written is reported and false returned; a save that was
+-- there before stays as it was.
 function save (file)
   local objects, in_game = owned_tree (world)
   local w = new_writer (function (o) return in_game [o] end)
@@ -81,7 +111,12 @@ function save (file)
   end
   write_data (w, objects)
   table.insert (w.lines, "restore_end ()")
-  write_lines (file, w.lines, "wb")
+  local ok, message = write_whole (file, lines_text (w.lines))
+  if not ok then
+    error_print ("Не удалось записать сохранение " .. tostring (file) .. ": " .. tostring (message))
+    return false
+  end
+  return true
 end
 
 -- Restoring ----------------------------------------------------------------
