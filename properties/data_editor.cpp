@@ -63,6 +63,7 @@ bool TPropertiesWin::dataEvent(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        keyDownInData_ = key->key();
         if (key->key() == Qt::Key_Insert) {
             N9Click();
             return true;
@@ -72,9 +73,17 @@ bool TPropertiesWin::dataEvent(QEvent *event)
             return true;
         }
     }
-    // DataKeyDown: the field follows the node the key has selected.
-    if (event->type() == QEvent::KeyRelease && Data->hasFocus())
+    // DataKeyDown: the field follows the node the key has selected. Only a
+    // key pressed in the tree counts: the release of Tab or Shift+Tab that
+    // brought the focus here from elsewhere leaves the focus in the tree.
+    if (event->type() == QEvent::KeyRelease && Data->hasFocus()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != keyDownInData_)
+            return false;
+        if (!key->isAutoRepeat())
+            keyDownInData_ = 0;
         DataClick();
+    }
     return false;
 }
 

@@ -151,6 +151,7 @@ private:
     bool marking_ = false;           // marking keywords changes formats only
     bool fieldChangeAttached_ = false;
     bool reloadingField_ = false; // disabling the field is no exit
+    int keyDownInData_ = 0;       // the key last pressed in the data tree, until its release
     bool shown_ = false;
     std::string pendingPath_;
     bool fieldModified_ = false;

@@ -984,6 +984,29 @@ TEST_F(DataEditorTest, KeyInTheTreeLoadsTheNodeItSelects)
     EXPECT_TRUE(w().Field->hasFocus());
 }
 
+// Tab and Shift+Tab bring the focus into the tree and leave it there, so its
+// context menu and its keys can be used; a key pressed in it still loads.
+TEST_F(DataEditorTest, TabIntoTheTreeLeavesTheFocusThere)
+{
+    // As a keyboard does: the press goes to the focused control, the release
+    // to the one focused after it.
+    const auto key = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyPress(QApplication::focusWidget(), key, modifiers);
+        QTest::keyRelease(QApplication::focusWidget(), key, modifiers);
+    };
+    showLamp(QStringLiteral("{list = {10, 20}}"));
+    click(QStringLiteral("[1] = 10"));
+    ASSERT_TRUE(w().Field->hasFocus());
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(w().Data->hasFocus());
+    w().PropNames->setFocus();
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(w().Data->hasFocus());
+    key(Qt::Key_Down);
+    EXPECT_EQ(current(), QStringLiteral("[2] = 20"));
+    EXPECT_TRUE(w().Field->hasFocus());
+}
+
 TEST_F(DataEditorTest, UpAndDownWriteThePendingEditToItsOwnNode)
 {
     showLamp(QStringLiteral("{list = {10, 20}}"));
