@@ -20,6 +20,18 @@ namespace
 
 const int ListWidth = 279;
 
+std::string messageEntry(const std::string &index)
+{
+    return "PARSE_ERROR [" + index + "]";
+}
+
+// Whether `entry` already holds the string written as `literal`; without a
+// PARSE_ERROR table nothing is held.
+bool holdsMessage(LuaHost &host, const std::string &entry, const std::string &literal)
+{
+    return host.LuaValueExists("type (PARSE_ERROR) == 'table' and " + entry + " == " + literal + " or nil");
+}
+
 } // namespace
 
 TErrorsWin::TErrorsWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b(builder)
@@ -59,7 +71,8 @@ void TErrorsWin::createErrors(QWidget *parent)
 {
     Errors = new QTreeWidget(parent);
     Errors->setObjectName(QStringLiteral("Errors"));
-    Errors->setAccessibleName(QStringLiteral("Виды ошибок парсинга"));
+    Errors->setAccessibleName(QStringLiteral("Ошибки парсинга"));
+    Errors->setAccessibleDescription(QStringLiteral("Виды ошибок парсинга; выбранный вид показывает своё сообщение"));
     Errors->setColumnCount(1);
     Errors->setHeaderLabels({QStringLiteral("Ошибки парсинга")});
     Errors->header()->setSectionsClickable(false);
@@ -131,7 +144,7 @@ void TErrorsWin::ErrorsSelectItem(int position)
     // A pending edit is written back before the text box is overwritten.
     if (ErrorMes->hasFocus())
         Errors->setFocus();
-    QString text = fromCp1251(b.host.LuaValueText("PARSE_ERROR [" + std::to_string(position) + "]"));
+    QString text = fromCp1251(b.host.LuaValueText(messageEntry(std::to_string(position))));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (ErrorMes->toPlainText() != text)
         ErrorMes->setPlainText(text);
@@ -153,7 +166,13 @@ void TErrorsWin::ErrorMesExit()
 {
     if (editedErrorIndex_.empty())
         return;
-    b.echoAndRun("PARSE_ERROR [" + editedErrorIndex_ + "] = " + luaLongString(b.authorText(ErrorMes->toPlainText())));
+    const std::string entry = messageEntry(editedErrorIndex_);
+    const std::string literal = luaLongString(b.authorText(ErrorMes->toPlainText()));
+    // Writing back the message it already holds changes nothing in the project.
+    const bool wasModified = b.modified, unchanged = holdsMessage(b.host, entry, literal);
+    b.echoAndRun(entry + " = " + literal);
+    if (unchanged)
+        b.modified = wasModified;
 }
 
 void TErrorsWin::ErrorsResize()

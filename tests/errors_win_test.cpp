@@ -3,6 +3,8 @@
 #include "errors/errors.h"
 #include "shell/text.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace
@@ -154,6 +157,79 @@ INSTANTIATE_TEST_SUITE_P(Cases, ErrorMessages,
                                            WriteCase{"EndsInABracket", "x]", "PARSE_ERROR [6] = [=[x]]=]"},
                                            WriteCase{"LeadingLineBreak", "\nниже", "PARSE_ERROR [6] = [[\n\nниже]]"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Leaving the text box writes its text back; the project counts as modified
+// only when that changed the message.
+struct ModifiedCase {
+    const char *name;
+    const char *held;  // Lua value of PARSE_ERROR [3] before
+    const char *typed; // nullptr: the box is tabbed into and out of
+    bool before, after;
+};
+
+void PrintTo(const ModifiedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ErrorsModified : public ErrorsWinTest, public ::testing::WithParamInterface<ModifiedCase>
+{
+};
+
+TEST_P(ErrorsModified, OnlyByAChangedMessage)
+{
+    const ModifiedCase &c = GetParam();
+    lua(QStringLiteral("PARSE_ERROR [3] = %1").arg(QString::fromUtf8(c.held)));
+    clickEntry(3);
+    ASSERT_EQ(win().EditedErrorIndex(), "3");
+    b().modified = c.before;
+    if (c.typed) {
+        typeMessage(QString::fromUtf8(c.typed));
+    } else {
+        QTest::keyClick(win().Errors, Qt::Key_Tab);
+        ASSERT_TRUE(win().ErrorMes->hasFocus());
+    }
+    const QString text = message();
+    markConsole();
+    QTest::keyClick(win().ErrorMes, Qt::Key_Tab);
+    ASSERT_FALSE(win().ErrorMes->hasFocus());
+    const QString echoed = echoedSinceMark();
+    EXPECT_TRUE(echoed.startsWith(QStringLiteral("PARSE_ERROR [3] = "))) << "the text is written back all the same";
+    EXPECT_EQ(echoed.count(QStringLiteral("PARSE_ERROR")), 1) << echoed.toStdString();
+    EXPECT_EQ(luaText(QStringLiteral("type (PARSE_ERROR [3]) .. ':' .. PARSE_ERROR [3]")),
+              QStringLiteral("string:") + text);
+    EXPECT_EQ(b().modified, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorsModified,
+    ::testing::Values(ModifiedCase{"TabbedThroughUnmodified", "'сообщение 3'", nullptr, false, false},
+                      ModifiedCase{"TabbedThroughKeepsAnEarlierModification", "'сообщение 3'", nullptr, true, true},
+                      ModifiedCase{"RetypedAsItWas", "'сообщение 3'", "сообщение 3", false, false},
+                      ModifiedCase{"ClosingBracketsTabbedThrough", "'a]]b'", nullptr, false, false},
+                      ModifiedCase{"LeadingLineBreakTabbedThrough", "'\\nниже'", nullptr, false, false},
+                      ModifiedCase{"Changed", "'сообщение 3'", "другое", false, true},
+                      ModifiedCase{"ANumberBecomesAString", "42", nullptr, false, true},
+                      ModifiedCase{"AMissingMessageBecomesEmptyText", "nil", nullptr, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ErrorsWinTest, EachKindShowsAndSaysItsWholeCaption)
+{
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(win().Errors);
+    ASSERT_TRUE(list && list->tableInterface());
+    for (int position = 1; position <= 9; ++position) {
+        const QString caption = entry(position)->text(0);
+        win().Errors->scrollToItem(entry(position));
+        const QPoint at = win().Errors->visualItemRect(entry(position)).center();
+        QHelpEvent help(QEvent::ToolTip, at, win().Errors->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(win().Errors->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), caption) << position;
+        QAccessibleInterface *cell = list->tableInterface()->cellAt(position - 1, 0);
+        ASSERT_TRUE(cell) << position;
+        EXPECT_EQ(cell->text(QAccessible::Name), caption) << position;
+    }
+    QToolTip::hideText();
+}
 
 TEST_F(ErrorsWinTest, LeavingBeforeAnyChangeWritesNothing)
 {

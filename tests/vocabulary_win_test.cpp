@@ -516,6 +516,185 @@ TEST_F(VocabularyWinTest, RealMouseMovesArmAndStartTheDrag)
     QTest::mouseRelease(view().viewport(), Qt::LeftButton, Qt::NoModifier, press + QPoint(0, 25));
 }
 
+// Whether the keyboard focus is in the grid or its cell editor.
+bool focusInGrid(const WordGridView &view)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus == &view || view.isAncestorOf(focus);
+}
+
+TEST_F(VocabularyWinTest, TabWalksARowsCellsAndThenLeavesTheGrid)
+{
+    loadVerbs();
+    click(1, 0);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(current(), Cell(2, 0));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(current(), Cell(3, 0)) << "the cell right of the last word";
+    ASSERT_TRUE(focusInGrid(view()));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(current(), Cell(3, 0));
+    EXPECT_FALSE(focusInGrid(view())) << "no further cell may be entered: Tab goes to the next control";
+
+    // In the cell editor Tab walks on the same way.
+    click(3, 0);
+    type(QStringLiteral("x"));
+    ASSERT_TRUE(view().openEditor());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(current(), Cell(4, 0));
+    EXPECT_EQ(gridText(), "look,осмотр*,смотр*,x|take,взя*|");
+    ASSERT_TRUE(view().openEditor()) << "the next cell opens its editor";
+    key(Qt::Key_Tab);
+    EXPECT_EQ(current(), Cell(4, 0));
+    EXPECT_FALSE(view().openEditor()) << "no editor is left open in a cell that may not be entered";
+    EXPECT_FALSE(focusInGrid(view()));
+}
+
+TEST_F(VocabularyWinTest, ShiftTabWalksBackToTheKeyWordAndOnThroughTheStrip)
+{
+    loadVerbs();
+    click(2, 1);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(current(), Cell(1, 1));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(current(), Cell(0, 1));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(current(), Cell(0, 1));
+    EXPECT_TRUE(win().Search->hasFocus()) << "Accept is disabled, so the search box comes before the grid";
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(win().VocabularyTab->hasFocus());
+
+    // And forward again: the tabs, the search box, Accept once enabled, the grid.
+    win().Accept->setEnabled(true);
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(win().Search->hasFocus());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(win().Accept->hasFocus());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(view().hasFocus());
+    EXPECT_EQ(current(), Cell(0, 1));
+}
+
+// How a test switches the tab: a click, or keys in one of the window's controls.
+enum class SwitchIn { Mouse, Grid, CellEditor, Search, Accept, TabBar };
+
+struct SwitchCase {
+    const char *name;
+    int from;
+    SwitchIn in;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int to;
+};
+
+void PrintTo(const SwitchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class VocabularyTabSwitch : public VocabularyWinTest, public ::testing::WithParamInterface<SwitchCase>
+{
+protected:
+    void SetUp() override
+    {
+        VocabularyWinTest::SetUp();
+        writeFile("verbs.lua", "-- vocabulary\nH\nlook смотр*\nF\n-- /vocabulary\n");
+        writeFile("nouns.lua", "-- vocabulary\nH\niron железн*\nF\n-- /vocabulary\n");
+        writeFile("prepositions.lua", "-- vocabulary\nH\nна\nF\n-- /vocabulary\n");
+        win().VocabularyTabChange();
+    }
+    // Puts the focus where the keys of the case are pressed.
+    void focus(SwitchIn in)
+    {
+        switch (in) {
+        case SwitchIn::Mouse:
+        case SwitchIn::CellEditor:
+            break;
+        case SwitchIn::Grid:
+            view().setFocus();
+            break;
+        case SwitchIn::Search:
+            win().Search->setFocus();
+            break;
+        case SwitchIn::Accept:
+            win().Accept->setFocus();
+            break;
+        case SwitchIn::TabBar:
+            win().VocabularyTab->setFocus();
+            break;
+        }
+    }
+};
+
+TEST_P(VocabularyTabSwitch, LoadsTheTabsFileAndDropsUnwrittenEdits)
+{
+    const SwitchCase &c = GetParam();
+    const char *const shown[] = {"look,смотр*|", "iron,железн*|", "на|"};
+    const char *const keyWords[] = {"look", "iron", "на"};
+    win().VocabularyTab->setCurrentIndex(c.from);
+    ASSERT_EQ(gridText(), shown[c.from]);
+    click(0, 1);
+    type(QStringLiteral("x"));
+    ASSERT_TRUE(view().openEditor());
+    if (c.in != SwitchIn::CellEditor)
+        key(Qt::Key_Return);
+    ASSERT_TRUE(win().Accept->isEnabled());
+    focus(c.in);
+
+    if (c.in == SwitchIn::Mouse)
+        QTest::mouseClick(win().VocabularyTab, Qt::LeftButton, Qt::NoModifier,
+                          win().VocabularyTab->tabRect(c.to).center());
+    else
+        key(c.key, c.modifiers);
+    EXPECT_EQ(win().tabIndex(), c.to);
+    EXPECT_EQ(gridText(), shown[c.to]);
+    EXPECT_FALSE(win().Accept->isEnabled());
+    EXPECT_FALSE(view().openEditor());
+    EXPECT_EQ(current(), Cell(0, 0));
+    EXPECT_EQ(win().Search->text(), QString::fromUtf8(keyWords[c.to]));
+    if (c.in == SwitchIn::TabBar)
+        EXPECT_TRUE(win().VocabularyTab->hasFocus()) << "the arrows go on stepping through the tabs";
+    else
+        EXPECT_TRUE(win().Search->hasFocus()) << "the load's search takes the focus";
+    EXPECT_TRUE(boxes.empty());
+}
+
+const Qt::KeyboardModifiers Ctrl = Qt::ControlModifier, CtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VocabularyTabSwitch,
+    ::testing::Values(SwitchCase{"Click", 0, SwitchIn::Mouse, Qt::Key_unknown, {}, 1},
+                      SwitchCase{"CtrlTabInTheGrid", 0, SwitchIn::Grid, Qt::Key_Tab, Ctrl, 1},
+                      SwitchCase{"CtrlTabInTheCellEditor", 0, SwitchIn::CellEditor, Qt::Key_Tab, Ctrl, 1},
+                      SwitchCase{"CtrlTabWrapsToTheFirst", 2, SwitchIn::Grid, Qt::Key_Tab, Ctrl, 0},
+                      SwitchCase{"CtrlShiftTabWrapsToTheLast", 0, SwitchIn::Grid, Qt::Key_Backtab, CtrlShift, 2},
+                      SwitchCase{"CtrlShiftTabInTheSearchBox", 2, SwitchIn::Search, Qt::Key_Backtab, CtrlShift, 1},
+                      SwitchCase{"CtrlPageDownInTheSearchBox", 0, SwitchIn::Search, Qt::Key_PageDown, Ctrl, 1},
+                      SwitchCase{"CtrlPageDownInTheGrid", 1, SwitchIn::Grid, Qt::Key_PageDown, Ctrl, 2},
+                      SwitchCase{"CtrlPageUpOnAccept", 1, SwitchIn::Accept, Qt::Key_PageUp, Ctrl, 0},
+                      SwitchCase{"CtrlPageUpInTheCellEditor", 0, SwitchIn::CellEditor, Qt::Key_PageUp, Ctrl, 2},
+                      SwitchCase{"CtrlTabOnTheTabBar", 1, SwitchIn::TabBar, Qt::Key_Tab, Ctrl, 2},
+                      SwitchCase{"RightOnTheTabBar", 0, SwitchIn::TabBar, Qt::Key_Right, {}, 1},
+                      SwitchCase{"LeftOnTheTabBar", 2, SwitchIn::TabBar, Qt::Key_Left, {}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VocabularyWinTest, AKeyboardSwitchToATabThatFailsToLoadWritesNothing)
+{
+    writeFile("nouns.lua", "-- vocabulary\nH\niron железн*\nF\n-- /vocabulary\n");
+    QFile::remove(inFolder(QStringLiteral("prepositions.lua")));
+    win().VocabularyTab->setCurrentIndex(1);
+    view().setFocus();
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(win().tabIndex(), 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(gridText(), "iron,железн*|") << "a failed load keeps the grid";
+    markConsole();
+    win().N3Click();
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(readFile("prepositions.lua"), QByteArray("<missing>"));
+    EXPECT_TRUE(commandsSinceMark().empty());
+}
+
 class VocabularyDrops : public VocabularyWinTest
 {
 protected:

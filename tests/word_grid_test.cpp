@@ -134,6 +134,22 @@ TEST_F(Grid, AWordCanOnlyBeEnteredRightOfAnotherWord)
     EXPECT_FALSE(grid.mayEnter(1, 1));
 }
 
+TEST_F(Grid, TabGoesToTheNextCellInReadingOrderAndStopsAtTheEnds)
+{
+    load("a,b|c", 3); // three rows of three cells: a b _, c _ _, _ _ _
+    const struct {
+        Cell from;
+        bool forward;
+        Cell to;
+    } steps[] = {
+        {{0, 0}, true, {1, 0}},  {{2, 0}, true, {0, 1}},    {{2, 2}, true, {-1, -1}},   {{1, 1}, false, {0, 1}},
+        {{0, 1}, false, {2, 0}}, {{0, 0}, false, {-1, -1}}, {{-1, -1}, true, {-1, -1}},
+    };
+    for (const auto &step : steps)
+        EXPECT_EQ(grid.tabNeighbour(step.from, step.forward), step.to)
+            << step.from.x() << "," << step.from.y() << (step.forward ? " Tab" : " Shift+Tab");
+}
+
 struct TypeCase {
     const char *name, *rows;
     int column, row;

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -58,7 +59,8 @@ TVocabularyWin::TVocabularyWin(Builder &builder, QWidget *parent) : QDockWidget(
 
     Accept = new QPushButton(QStringLiteral("Применить"), body);
     Accept->setObjectName(QStringLiteral("Accept"));
-    Accept->setAccessibleName(QStringLiteral("Записать словарь в файл и загрузить"));
+    Accept->setAccessibleName(QStringLiteral("Применить"));
+    Accept->setAccessibleDescription(QStringLiteral("Записать словарь в файл и загрузить"));
     Accept->setEnabled(false);
 
     Vocabulary = new WordGridView(body);
@@ -78,9 +80,17 @@ TVocabularyWin::TVocabularyWin(Builder &builder, QWidget *parent) : QDockWidget(
     setTabOrder(Search, Accept);
     setTabOrder(Accept, Vocabulary);
     createPopupMenu();
+    createTabKeys();
 
     errorBox_ = [this](const QString &text) { QMessageBox::critical(this, QStringLiteral("Ошибка"), text); };
-    connect(VocabularyTab, &QTabBar::currentChanged, this, [this] { VocabularyTabChange(); });
+    connect(VocabularyTab, &QTabBar::currentChanged, this, [this] {
+        // The load's search takes the focus; stepping through the tabs with
+        // the arrow keys goes on in the tab bar.
+        const bool inTabBar = VocabularyTab->hasFocus();
+        VocabularyTabChange();
+        if (inTabBar)
+            VocabularyTab->setFocus();
+    });
     connect(Accept, &QPushButton::clicked, this, &TVocabularyWin::AcceptClick);
     connect(Search, &QLineEdit::textChanged, this, [this] {
         if (!settingSearch_)
@@ -101,6 +111,28 @@ void TVocabularyWin::createPopupMenu()
     Vocabulary->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Vocabulary, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu->popup(Vocabulary->viewport()->mapToGlobal(at)); });
+}
+
+void TVocabularyWin::createTabKeys()
+{
+    // As in a tab widget, from any control of the window, wrapping around.
+    const auto addTabKeys = [this](const QList<QKeySequence> &keys, int step) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { stepTab(step); });
+    };
+    addTabKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    addTabKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+               -1);
+}
+
+void TVocabularyWin::stepTab(int step)
+{
+    // The tab bar's change runs VocabularyTabChange, as a click on a tab does.
+    const int count = VocabularyTab->count();
+    VocabularyTab->setCurrentIndex((tabIndex() + step + count) % count);
 }
 
 void TVocabularyWin::FormShow()

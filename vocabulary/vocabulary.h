@@ -45,6 +45,9 @@ public:
 
 private:
     void createPopupMenu();
+    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp switch tabs.
+    void createTabKeys();
+    void stepTab(int step);
     QString fileName() const;
     // Writes the grid into the current tab's file and runs it again.
     void writeVocabulary();

@@ -177,6 +177,15 @@ bool WordGridModel::mayEnter(int column, int row) const
     return column == 0 || !cell(column - 1, row).isEmpty();
 }
 
+Cell WordGridModel::tabNeighbour(Cell cell, bool forward) const
+{
+    const int step = forward ? 1 : -1;
+    const int at = cell.y() * columns_ + cell.x() + step;
+    if (cell.x() < 0 || cell.x() >= columns_ || at < 0 || at >= rowCount() * columns_)
+        return {-1, -1};
+    return {at % columns_, at / columns_};
+}
+
 void WordGridModel::typeText(int column, int row, const QByteArray &typed)
 {
     setCell(column, row, typed); // one word per cell: the first of a phrase

@@ -45,6 +45,9 @@ public:
     void compactCell(int column, int row);
     // A word can only be entered directly right of another word.
     bool mayEnter(int column, int row) const;
+    // The cell Tab (forward) or Shift+Tab moves to from `cell`: the next one
+    // to the right, or the first of the next row; (-1, -1) past either end.
+    Cell tabNeighbour(Cell cell, bool forward) const;
     // The typing rule for `typed` stored into a cell: one word per cell, the
     // grid grows when its last column or row gets a word, and a cell right
     // of an empty one stays empty.

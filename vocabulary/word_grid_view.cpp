@@ -134,8 +134,34 @@ void WordGridView::commitData(QWidget *editor)
 
 void WordGridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (editor && editor == openEditor())
+    if (!editor || editor != openEditor())
+        return;
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
         QTableView::closeEditor(editor, hint);
+        return;
+    }
+    // Tab in the cell editor: the cell moved to opens its editor, as the
+    // table's own Tab would; a refused move leaves the grid instead.
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (tabToNeighbour(forward))
+        edit(currentIndex());
+    else
+        QAbstractScrollArea::focusNextPrevChild(forward);
+}
+
+bool WordGridView::focusNextPrevChild(bool next)
+{
+    return tabToNeighbour(next) || QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+bool WordGridView::tabToNeighbour(bool forward)
+{
+    const Cell target = grid_.tabNeighbour(currentCell(), forward);
+    if (target.x() < 0)
+        return false;
+    setCurrentIndex(grid_.index(target.y(), target.x()));
+    return currentCell() == target;
 }
 
 void WordGridView::endEditing()

@@ -100,6 +100,9 @@ protected:
     // has closed that editor meanwhile, the late request is ignored.
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // Tab and Shift+Tab walk the cells while the selection rule lets them,
+    // then leave the grid for the next or previous control.
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -113,6 +116,9 @@ private:
     // An emptied current cell closes up: its row's later words move left,
     // or an emptied key word takes its row away.
     void closeUpCurrentCell();
+    // Moves to the Tab neighbour of the current cell, asking the selection
+    // rule; false when there is none or the rule refuses.
+    bool tabToNeighbour(bool forward);
     void runPlatformDrag();
 
     WordGridModel grid_;
