@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,7 +105,7 @@ QString aboutText(int indent)
 }
 
 TAboutWin::TAboutWin(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("AboutWin"));
@@ -159,21 +158,12 @@ void TAboutWin::Memo1Enter()
 void TAboutWin::showEvent(QShowEvent *event)
 {
     FormShow();
-    QWidget::showEvent(event);
+    QDialog::showEvent(event);
 }
 
 bool TAboutWin::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Memo1 && event->type() == QEvent::FocusIn)
         Memo1Enter();
-    return QWidget::eventFilter(watched, event);
-}
-
-// The box has nothing to operate: Esc closes it, so it can be left without a mouse.
-void TAboutWin::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape)
-        close();
-    else
-        QWidget::keyPressEvent(event);
+    return QDialog::eventFilter(watched, event);
 }

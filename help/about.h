@@ -1,10 +1,11 @@
 // The about window: a quotation, the credits and a picture of a mill wheel.
+// A dialog, shown without blocking; Esc closes it.
 #pragma once
 
+#include <QDialog>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
-#include <QWidget>
 
 class QPlainTextEdit;
 
@@ -19,7 +20,8 @@ QImage aboutPicture();
 // the credits indented by `indent` blanks to leave room for the picture.
 QString aboutText(int indent);
 
-class TAboutWin : public QWidget {
+class TAboutWin : public QDialog
+{
     Q_OBJECT
 public:
     explicit TAboutWin(QWidget *parent);
@@ -32,5 +34,4 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 };

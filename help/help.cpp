@@ -59,7 +59,7 @@ QStringList THelpWin::topicCaptions()
     };
 }
 
-THelpWin::THelpWin(Builder &builder, QWidget *parent) : QWidget(parent, Qt::Window), b(builder)
+THelpWin::THelpWin(Builder &builder, QWidget *parent) : QDialog(parent, Qt::Window), b(builder)
 {
     setObjectName(QStringLiteral("HelpWin"));
     setWindowTitle(QStringLiteral("Справка"));
@@ -73,6 +73,10 @@ THelpWin::THelpWin(Builder &builder, QWidget *parent) : QWidget(parent, Qt::Wind
     Topics->addItems(topicCaptions());
     Topics->setSelectionMode(QAbstractItemView::SingleSelection);
     Topics->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Nothing is current until a topic is picked. A view that gains the focus with no current item makes its first
+    // item current, unselected, and a screen reader reads that item as if it were shown; an explicitly set empty
+    // current index keeps the view from doing so. The first arrow key then picks the first topic.
+    Topics->setCurrentIndex(QModelIndex());
     enableHotTracking(Topics);
     styleAsHelp(Topics);
 
@@ -100,6 +104,7 @@ THelpWin::THelpWin(Builder &builder, QWidget *parent) : QWidget(parent, Qt::Wind
     layout->addWidget(splitter);
 
     connect(Topics, &QListWidget::itemSelectionChanged, this, &THelpWin::TopicsSelectionChanged);
+    connect(Topics, &QListWidget::itemActivated, this, &THelpWin::TopicsItemActivated);
 }
 
 void THelpWin::TopicsSelectionChanged()
@@ -107,6 +112,12 @@ void THelpWin::TopicsSelectionChanged()
     const QList<QListWidgetItem *> selected = Topics->selectedItems();
     if (!selected.isEmpty())
         TopicsSelectItem(Topics->row(selected.first()));
+}
+
+// Enter (or a double click) on an item selects it, as a click or Space does, and so shows its topic.
+void THelpWin::TopicsItemActivated(QListWidgetItem *item)
+{
+    Topics->setCurrentItem(item);
 }
 
 void THelpWin::TopicsSelectItem(int p)
@@ -126,5 +137,5 @@ void THelpWin::showEvent(QShowEvent *event)
         if (const QScreen *s = screen())
             move(centredOrigin(s->geometry().size(), frameGeometry().size()) + s->geometry().topLeft());
     }
-    QWidget::showEvent(event);
+    QDialog::showEvent(event);
 }

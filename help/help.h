@@ -1,16 +1,18 @@
 // The help window: the list of the HELP topics and a viewer that shows the
-// chosen topic with its bracket markup rendered.
+// chosen topic with its bracket markup rendered. A dialog, shown without
+// blocking, so that screen readers announce it as a window of its own.
 #pragma once
 
 #include "shell/builder.h"
 
-#include <QWidget>
+#include <QDialog>
 
 class QListWidget;
 class QListWidgetItem;
 class QTextEdit;
 
-class THelpWin : public QWidget {
+class THelpWin : public QDialog
+{
     Q_OBJECT
 public:
     THelpWin(Builder &builder, QWidget *parent);
@@ -29,6 +31,7 @@ protected:
 
 private:
     void TopicsSelectionChanged();
+    void TopicsItemActivated(QListWidgetItem *item);
 
     Builder &b;
     bool centred_ = false;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,19 @@ protected:
     void lua(const QString &chunk) { host.RunLua(toCp1251(chunk)); }
     std::string shown() const { return describeHelpDocument(*win->Help->document()); }
     void select(int row) { win->Topics->setCurrentRow(row); }
+    void showActive()
+    {
+        win->show();
+        win->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    }
+    std::vector<int> selectedRows() const
+    {
+        std::vector<int> rows;
+        for (const QListWidgetItem *item : win->Topics->selectedItems())
+            rows.push_back(win->Topics->row(item));
+        return rows;
+    }
 
     LuaHost host;
     Builder builder{host};
@@ -137,17 +151,58 @@ TEST_F(HelpWinTest, MissingOrNonTextTopicsShowNothingOrTheirNumber)
     EXPECT_EQ(shown(), "");
 }
 
+// At first opening the list has the focus with no topic current, selected or shown; the arrow keys pick topics.
 TEST_F(HelpWinTest, KeyboardPicksTopicsWithoutAMouse)
 {
     lua(QStringLiteral("HELP = {'один', 'два'}"));
-    win->show();
-    win->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
-    win->Topics->setFocus();
-    QTest::keyClick(win->Topics, Qt::Key_Space);
+    showActive();
+    ASSERT_TRUE(win->Topics->hasFocus());
+    EXPECT_EQ(win->Topics->currentItem(), nullptr);
+    EXPECT_TRUE(selectedRows().empty());
+    EXPECT_EQ(shown(), "");
+    QTest::keyClick(win->Topics, Qt::Key_Down);
     EXPECT_EQ(shown(), "один");
+    EXPECT_EQ(selectedRows(), std::vector<int>{0});
+    EXPECT_EQ(win->Topics->currentRow(), 0);
     QTest::keyClick(win->Topics, Qt::Key_Down);
     EXPECT_EQ(shown(), "два");
+    EXPECT_EQ(selectedRows(), std::vector<int>{1});
+    QTest::keyClick(win->Topics, Qt::Key_Escape);
+    EXPECT_FALSE(win->isVisible());
+}
+
+// Space, Return and the keypad's Enter each pick the topic under the keyboard cursor, even when another one is
+// shown, and one unselected with Ctrl+Space is picked again.
+TEST_F(HelpWinTest, SpaceAndEnterPickTheTopicUnderTheCursor)
+{
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *name;
+    };
+    const Key keys[] = {
+        {Qt::Key_Space, Qt::NoModifier, "Space"},
+        {Qt::Key_Return, Qt::NoModifier, "Return"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "Enter"},
+    };
+    showActive();
+    for (const Key &k : keys) {
+        lua(QStringLiteral("HELP = {'один', 'два'}"));
+        select(0);
+        win->Topics->selectionModel()->setCurrentIndex(win->Topics->model()->index(1, 0),
+                                                       QItemSelectionModel::NoUpdate);
+        QTest::keyClick(win->Topics, k.key, k.modifiers);
+        EXPECT_EQ(shown(), "два") << k.name;
+        EXPECT_EQ(selectedRows(), std::vector<int>{1}) << k.name;
+
+        QTest::keyClick(win->Topics, Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_TRUE(selectedRows().empty()) << k.name;
+        lua(QStringLiteral("HELP[2] = 'снова два'"));
+        QTest::keyClick(win->Topics, k.key, k.modifiers);
+        EXPECT_EQ(selectedRows(), std::vector<int>{1}) << k.name << " after Ctrl+Space";
+        EXPECT_EQ(shown(), "снова два") << k.name << " after Ctrl+Space";
+        EXPECT_TRUE(win->isVisible()) << k.name;
+    }
 }
 
 // The help source the build embeds, run as the main window runs HelpKeeper.
