@@ -147,3 +147,21 @@ QString BuilderFixture::luaText(const QString &expression)
 {
     return fromCp1251(main_->builder().host.LuaValueText(toCp1251(expression)));
 }
+
+void BuilderFixture::expectTabWalk(QWidget *first, const std::vector<QWidget *> &controls)
+{
+    QWidget *before = first->previousInFocusChain();
+    while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible())
+        before = before->previousInFocusChain();
+    std::vector<QWidget *> forward = {before, first};
+    forward.insert(forward.end(), controls.begin(), controls.end());
+    before->setFocus();
+    for (size_t i = 1; i < forward.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), forward[i]) << forward[i]->objectName().toStdString();
+    }
+    for (size_t i = forward.size() - 1; i-- > 1;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), forward[i]) << forward[i]->objectName().toStdString();
+    }
+}

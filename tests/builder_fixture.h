@@ -69,6 +69,11 @@ protected:
     void lua(const QString &chunk);
     QString luaText(const QString &expression);
 
+    // Tab from the first control focuses each of the others in turn, and
+    // Shift+Tab walks them back to the second. The first is the nearest
+    // control before `first` that Tab can reach.
+    void expectTabWalk(QWidget *first, const std::vector<QWidget *> &controls);
+
     // Hook for a test that must prepare the folder before the builder starts.
     virtual void prepareFolder(const QString &) {}
 

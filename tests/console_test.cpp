@@ -105,22 +105,9 @@ TEST_F(ConsoleTest, ATypedLineRunsAsTypedThoughTheHistoryHoldsALongerOne)
 // window given the focus hands it to the input.
 TEST_F(ConsoleTest, TabWalksTheOutputThenTheInput)
 {
-    QWidget *before = console().Output->previousInFocusChain();
-    while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible())
-        before = before->previousInFocusChain();
-    QWidget *line = console().Input;
-    const std::vector<QWidget *> forward = {before, console().Output, line, console().Parsing};
-    before->setFocus();
-    for (size_t i = 1; i < forward.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), forward[i]) << i;
-    }
-    for (size_t i = forward.size() - 1; i-- > 1;) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        EXPECT_EQ(QApplication::focusWidget(), forward[i]) << i;
-    }
+    expectTabWalk(console().Output, {console().Input, console().Parsing});
     console().setFocus();
-    EXPECT_EQ(QApplication::focusWidget(), line);
+    EXPECT_EQ(QApplication::focusWidget(), console().Input);
 }
 
 TEST_F(ConsoleTest, UpRecallsOlderLinesAndDownNewerOnes)

@@ -267,19 +267,7 @@ TEST_F(PropertiesWinTest, TabWalksTheNameFieldThenTheList)
     lua(QStringLiteral("world:create ('room', 'комната'); room.ide_data = {look = 'x = 1'}; update_items ()"));
     w().ShowObject("room");
     selectProperty(QStringLiteral("look"));
-    QWidget *before = w().ObjName->previousInFocusChain();
-    while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible())
-        before = before->previousInFocusChain();
-    const std::vector<QWidget *> forward = {before, w().ObjName, w().PropNames, w().Method};
-    focus(forward.front());
-    for (size_t i = 1; i < forward.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), forward[i]) << i;
-    }
-    for (size_t i = forward.size() - 1; i-- > 1;) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        EXPECT_EQ(QApplication::focusWidget(), forward[i]) << i;
-    }
+    expectTabWalk(w().ObjName, {w().PropNames, w().Method});
 }
 
 // Leaving the method editor writes the last edit again, as always; written
