@@ -517,6 +517,24 @@ INSTANTIATE_TEST_SUITE_P(
                                                 {"restore_items (\"box\", {\"apple\"})",
                                                  "restore_items (\"box\", {\"apple\", \"room\"})"}});
                    }},
+        BrokenSave{"PlantsAMethod",
+                   [](const auto &lines) { return withStatement(lines, lines.size() - 1, "box.look = function () end"); }},
+        BrokenSave{"PlantsAMethodAfterTheEnd",
+                   [](const auto &lines) { return withStatement(lines, lines.size(), "box.look = function () end"); }},
+        BrokenSave{"ChangesAUid", [](const auto &lines) { return withStatement(lines, lines.size() - 1, "box.uid = 'room'"); }},
+        BrokenSave{"NamesAnObjectLikeARestorer",
+                   [](const auto &lines) {
+                       return withLines(lines, {{RoomItems, "restore_object ('restore_items', 'room', '') "
+                                                            "restore_items (\"room\", {\"player\", \"box\", "
+                                                            "\"key\", \"odd box\", \"restore_items\"})"}});
+                   }},
+        BrokenSave{"PutsAFunctionInData",
+                   [](const auto &lines) { return withStatement(lines, lines.size() - 1, "box.data.f = function () end"); }},
+        BrokenSave{"NestsDataTooDeep",
+                   [](const auto &lines) {
+                       return withStatement(lines, lines.size() - 1,
+                                            "local t = {} for i = 1, 1000 do t = {t} end box.data.deep = t");
+                   }},
         BrokenSave{"LoopsForEver", [](const auto &lines) { return withStatement(lines, 4, "while true do end"); }},
         BrokenSave{"CallsItselfForEver",
                    [](const auto &lines) {
@@ -640,6 +658,19 @@ INSTANTIATE_TEST_SUITE_P(
                                      },
                                      "No space left on device"}),
     [](const ::testing::TestParamInfo<UnwritableSave> &info) { return std::string(info.param.name); });
+
+// Data nested deeper than the writer writes fails that save, not the game.
+TEST_F(ScratchFolderTest, DataTooDeepToWriteFailsOnlyTheSave)
+{
+    host.RunLua(std::string(SavedRoom) + "local t = {} for i = 1, 100000 do t = {t} end box.data.deep = t\n"
+                                         "saved = save ('deep.sav')\n"
+                                         "box.data.deep = nil\n"
+                                         "again = save ('deep.sav')");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].rfind(cp1251("Не удалось записать сохранение deep.sav: данные box.data.deep"), 0), 0u)
+        << errors()[0];
+    EXPECT_EQ(text("tostring (saved) .. tostring (again)"), "falsetrue");
+}
 
 TEST_F(ScratchFolderTest, SaveReplacesAnOldSaveAndSaysItDid)
 {

@@ -87,11 +87,9 @@ local function write_whole (file, text)
   return true
 end
 
--- save (file) writes ownership, references, names and data of world and of
--- every object it owns as calls of the restore_* functions below. A file
--- that cannot be written is reported and false returned; a save that was
--- there before stays as it was.
-function save (file)
+-- The text of a save: ownership, references, names and data of world and of
+-- every object it owns as calls of the restore_* functions below.
+local function save_text ()
   local objects, in_game = owned_tree (world)
   local w = new_writer (function (o) return in_game [o] end)
   table.insert (w.lines, "restore_begin ()")
@@ -111,7 +109,16 @@ function save (file)
   end
   write_data (w, objects)
   table.insert (w.lines, "restore_end ()")
-  local ok, message = write_whole (file, lines_text (w.lines))
+  return lines_text (w.lines)
+end
+
+-- save (file) writes the text of a save to file. A file that cannot be
+-- written, or data the writer cannot write (nested too deep for it), is
+-- reported and false returned; a save that was there before stays as it was.
+function save (file)
+  local made, text = pcall (save_text)
+  local ok, message = made, text
+  if made then ok, message = write_whole (file, text) end
   if not ok then
     error_print ("Не удалось записать сохранение " .. tostring (file) .. ": " .. tostring (message))
     return false
@@ -231,6 +238,9 @@ function restorers.restore_object (uid, owner, name)
   expect_string (owner, "Имя владельца")
   expect_string (name, "Название объекта")
   if uid == "" or uid == "world" then error ("объект " .. lua_quote (uid) .. " не восстанавливается", 2) end
+  -- A save names its objects as globals of its own environment, where these
+  -- names are taken: the game's next save could not name such an object.
+  if restorers [uid] or uid == "_G" then error ("имя " .. uid .. " занято восстановлением", 2) end
   local o = restoring.known [uid]
   if not is_object (o) then
     if rawget (_G, uid) ~= nil then error ("имя " .. uid .. " уже занято в игре", 2) end
@@ -326,6 +336,53 @@ local function save_environment ()
   end})
 end
 
+-- What a save may change in an object: the restore functions set the
+-- first four, its own statements only data. A new object has its uid too.
+local restorable = {name = true, parent = true, items = true, parents = true, data = true}
+
+-- A save must not change anything else of an object: a method or a
+-- catcher it planted would run in the game.
+local function check_fields (log)
+  for o, before in pairs (log.objects) do
+    for _, fields in ipairs {o, before} do
+      for k in pairs (fields) do
+        if not restorable [k] and rawget (o, k) ~= before [k] then
+          error ("сохранение меняет поле " .. tostring (k) .. " объекта " .. tostring (before.uid), 0)
+        end
+      end
+    end
+  end
+  for o in pairs (log.created) do
+    for k in pairs (o) do
+      if not restorable [k] and k ~= "uid" then
+        error ("сохранение задаёт поле " .. tostring (k) .. " объекта " .. tostring (o.uid), 0)
+      end
+    end
+  end
+end
+
+-- Data holds what a save can write: no functions (code the game would run)
+-- and no nesting deeper than the writer writes.
+local function check_data (v, depth, seen, where)
+  if type (v) == "function" or type (v) == "thread" or type (v) == "userdata" then
+    error ("в данных " .. where .. " значение типа " .. type (v), 0)
+  end
+  if type (v) ~= "table" or is_object (v) or seen [v] then return end
+  if depth > DATA_DEPTH then error ("данные " .. where .. " вложены глубже " .. DATA_DEPTH .. " уровней", 0) end
+  seen [v] = true
+  for k, x in pairs (v) do
+    check_data (k, depth + 1, seen, where)
+    check_data (x, depth + 1, seen, where)
+  end
+end
+
+-- The state a save left, before it is kept.
+local function check_saved_state (log)
+  check_fields (log)
+  local seen = {}
+  for o in pairs (restoring.restored) do check_data (o.data, 1, seen, tostring (o.uid)) end
+end
+
 -- A save's statements run straight through, a few steps a byte; one that
 -- has run far more steps than its size allows (a loop that never ends) is
 -- stopped, so that a save cannot hang the game.
@@ -358,6 +415,7 @@ local function run_save (text, chunkname)
   ok, message = bounded_pcall (chunk, string.len (text))
   object_methods.__index = methods
   if ok and not restoring.ended then ok, message = false, "сохранение оборвано: нет restore_end () в конце" end
+  if ok then ok, message = pcall (check_saved_state, restoring.log) end
   if not ok then undo (restoring.log) end
   restoring = nil
   return ok, tostring (message)

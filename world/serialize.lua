@@ -115,6 +115,10 @@ local function sorted_keys (t)
   return keys
 end
 
+-- The deepest nesting of tables that a written text holds: deeper data is
+-- refused rather than written, as its indentation alone would fill memory.
+DATA_DEPTH = 500
+
 -- Appends the lines of v, the first starting with prefix and the last ending
 -- with suffix; false when v cannot be written in place.
 local function emit (w, v, path, indent, prefix, suffix)
@@ -132,6 +136,9 @@ local function emit (w, v, path, indent, prefix, suffix)
     if type (known) ~= "string" then known = object_expression (known) .. ".data" end
     table.insert (w.later, path .. " = " .. known)
     return false
+  end
+  if string.len (indent) >= 2 * DATA_DEPTH then
+    error ("данные " .. path .. " вложены глубже " .. DATA_DEPTH .. " уровней", 0)
   end
   w.seen [v] = path
   local keys = sorted_keys (v)
