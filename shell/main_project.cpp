@@ -191,7 +191,7 @@ bool TMainWin::SaveProject(const std::string &target)
 bool TMainWin::LoadProject(const std::string &path)
 {
     std::string bytes, error;
-    if (!readFile(path, &bytes, &error)) {
+    if (!readFile(path, &bytes, &error) || !isProjectText(bytes, &error)) {
         showError(QStringLiteral("Не удалось открыть проект %1: %2")
                       .arg(QFile::decodeName(QByteArray::fromStdString(path)), QString::fromUtf8(error)));
         return false;

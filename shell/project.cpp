@@ -349,6 +349,18 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::s
     return true;
 }
 
+bool isProjectText(const std::string &bytes, std::string *why)
+{
+    static const std::string gameHead = "-- A Talemill game"; // the first line compile.lua writes
+    if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
+        *why = "файл пуст";
+    else if (bytes.compare(0, gameHead.size(), gameHead) == 0)
+        *why = "это скомпилированная игра, а не проект; её открывает talemill-player";
+    else
+        return true;
+    return false;
+}
+
 bool readFile(const std::string &path, std::string *bytes, std::string *error)
 {
     struct stat file;

@@ -50,6 +50,9 @@ std::string systemErrorText(int code);
 // on failure.
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string *error);
 bool readFile(const std::string &path, std::string *bytes, std::string *error);
+// False, with *why (UTF-8), for a text Open must not run: an empty one, which
+// holds no project, and a compiled game, which would replace the world.
+bool isProjectText(const std::string &bytes, std::string *why);
 
 // Lines of a text (CR LF, LF or CR) joined again with CR LF after each.
 std::string withCrLfLines(const std::string &text);

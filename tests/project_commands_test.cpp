@@ -146,15 +146,20 @@ TEST_F(ProjectCommandsTest, AFileThatDoesNotOpenLeavesTheProjectWhereItWas)
     const QString title = mainWin().windowTitle();
     const struct {
         const char *name;
-        QByteArray bytes; // empty: no file
-    } cases[] = {{"missing.tlm", {}},
-                 {"notes.tlm", QStringLiteral("Это не проект, а просто текст.\n").toUtf8()},
-                 {"binary.tlm", QByteArray("\x7f"
-                                           "ELF\x02\x01\x01\0\0\0",
-                                           10)}};
+        bool exists;
+        QByteArray bytes;
+    } cases[] = {{"missing.tlm", false, {}},
+                 {"empty.tlm", true, {}},
+                 {"notes.tlm", true, QStringLiteral("Это не проект, а просто текст.\n").toUtf8()},
+                 {"binary.tlm", true,
+                  QByteArray("\x7f"
+                             "ELF\x02\x01\x01\0\0\0",
+                             10)},
+                 // A compiled game is Lua, but running it would replace the world with the game's.
+                 {"game.tlm", true, "-- A Talemill game: run it in talemill-player\nroom = nil\n"}};
     for (const auto &c : cases) {
         openPath = inFolder(QString::fromLatin1(c.name));
-        if (!c.bytes.isEmpty()) {
+        if (c.exists) {
             QFile file(openPath);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.bytes);
