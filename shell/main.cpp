@@ -205,13 +205,16 @@ void TMainWin::N10Click(int tag)
     QDockWidget *window = toolWindow(tag);
     if (!window)
         return;
-    // A window hidden with the focus hands it on as F6 would, rather than
-    // leave it to whichever control Qt picks (typing there would edit it).
+    // A window hidden with the focus hands it to the object tree (or, when
+    // that is the one hidden, to the next window), rather than leave it to
+    // whichever control Qt picks: typing in the word grid would edit a word.
     const bool focused = window->isAncestorOf(QApplication::focusWidget());
     window->setVisible(!window->isVisible());
     view_[tag]->setChecked(window->isVisible());
     if (window->isVisible())
         showToolWindow(tag);
+    else if (focused && b.items->isVisible())
+        b.items->setFocus(Qt::OtherFocusReason);
     else if (focused)
         focusToolWindowAfter(int(dockedWindows().indexOf(window)), 1);
 }

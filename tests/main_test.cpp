@@ -105,14 +105,14 @@ TEST_F(MainWinTest, F6MovesTheFocusThroughTheToolWindows)
     EXPECT_TRUE(b().vocabulary->isAncestorOf(QApplication::focusWidget()));
 }
 
-// Hiding the window that has the focus hands it to the next one in the F6
-// order, whichever window that is.
+// Hiding the window that has the focus hands it to the object tree, or when
+// the tree is hidden, to the next window in the F6 order.
 TEST_F(MainWinTest, HidingTheFocusedWindowHandsTheFocusOn)
 {
     const struct {
         int tag;
         QDockWidget *hidden, *next;
-    } cases[] = {{2, b().items, b().properties}, {3, b().properties, b().vocabulary}, {0, b().console, b().items}};
+    } cases[] = {{2, b().items, b().properties}, {3, b().properties, b().items}, {0, b().console, b().items}};
     for (const auto &c : cases) {
         c.hidden->setFocus();
         ASSERT_TRUE(c.hidden->isAncestorOf(QApplication::focusWidget())) << c.tag;
