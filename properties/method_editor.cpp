@@ -137,6 +137,12 @@ bool TPropertiesWin::methodEvent(QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    // Tab is text here; Ctrl+Tab and Ctrl+Shift+Tab leave the editor, as in
+    // other editors that take Tab.
+    if (key->modifiers() & Qt::ControlModifier && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
     if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_V) {
         N7Click();
         return true;

@@ -268,6 +268,13 @@ TEST_F(PropertiesWinTest, TabWalksTheNameFieldThenTheList)
     w().ShowObject("room");
     selectProperty(QStringLiteral("look"));
     expectTabWalk(w().ObjName, {w().PropNames, w().Method});
+    // Tab is text in the editor: Ctrl+Tab leaves it, Ctrl+Shift+Tab goes back.
+    QTest::keyClick(w().Method, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(w().Method->hasFocus());
+    EXPECT_FALSE(w().Method->toPlainText().contains(u'\t'));
+    focus(w().Method);
+    QTest::keyClick(w().Method, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w().PropNames);
 }
 
 // Leaving the method editor writes the last edit again, as always; written
