@@ -34,6 +34,10 @@ TMainWin::TMainWin() : host_(std::make_unique<LuaHost>()), b{*host_}
     setObjectName(QStringLiteral("MainWin"));
     setWindowTitle(QString::fromLatin1(BuilderTitle));
     setDockNestingEnabled(true);
+    // The style's own focus mark is faint: a keyboard user must see at once
+    // which list, tree or editor has the focus.
+    setStyleSheet(QStringLiteral(
+        "QAbstractItemView:focus, QPlainTextEdit:focus, QLineEdit:focus { border: 2px solid palette(highlight); }"));
 
     HelpKeeper = new QPlainTextEdit(this);
     HelpKeeper->setObjectName(QStringLiteral("HelpKeeper"));
