@@ -86,6 +86,8 @@ void TItemsWin::BitBtn1Click()
 void TItemsWin::ItemsEdited(QTreeWidgetItem *node, const QString &text)
 {
     const std::string old = nodeCaption(node), renamed = toCp1251(text);
+    if (renamed == old)
+        return; // an edit closed unchanged (a click away, a save) renames nothing and warns of nothing
     if (FindObjectNode(root(), renamed)) {
         warn(QStringLiteral("Такой объект уже существует в дереве."));
         return;

@@ -81,15 +81,16 @@ TEST_F(ItemsEditTest, RenameMovesTheGlobalAndRefusesDuplicatesAndBadNames)
     EXPECT_TRUE(node("crate"));
 
     markConsole();
-    for (const QString &refused : {QStringLiteral("crate"), QStringLiteral("room"), QStringLiteral("my box"),
-                                   QStringLiteral("1box"), QStringLiteral("end"), QStringLiteral("string"),
-                                   QStringLiteral("parse")})
+    items().ItemsEdited(node("crate"), QStringLiteral("crate")); // closed unchanged: nothing at all
+    EXPECT_TRUE(echoes().isEmpty());
+    EXPECT_TRUE(warnings.isEmpty());
+    for (const QString &refused : {QStringLiteral("room"), QStringLiteral("my box"), QStringLiteral("1box"),
+                                   QStringLiteral("end"), QStringLiteral("string"), QStringLiteral("parse")})
         items().ItemsEdited(node("crate"), refused);
     EXPECT_TRUE(echoes().isEmpty());
-    ASSERT_EQ(warnings.size(), 7);
-    EXPECT_TRUE(warnings[5].startsWith(QStringLiteral("Имя «string» уже занято в Lua")));
+    ASSERT_EQ(warnings.size(), 6);
     EXPECT_EQ(warnings[0], QStringLiteral("Такой объект уже существует в дереве."));
-    EXPECT_EQ(warnings[1], QStringLiteral("Такой объект уже существует в дереве."));
+    EXPECT_TRUE(warnings[4].startsWith(QStringLiteral("Имя «string» уже занято в Lua")));
     EXPECT_TRUE(node("crate"));
 }
 
