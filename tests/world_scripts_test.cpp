@@ -530,6 +530,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         BrokenSave{"PutsAFunctionInData",
                    [](const auto &lines) { return withStatement(lines, lines.size() - 1, "box.data.f = function () end"); }},
+        BrokenSave{"UsesATableAsAKey",
+                   [](const auto &lines) { return withStatement(lines, lines.size() - 1, "box.data [{}] = 2"); }},
         BrokenSave{"NestsDataTooDeep",
                    [](const auto &lines) {
                        return withStatement(lines, lines.size() - 1,
@@ -667,8 +669,8 @@ TEST_F(ScratchFolderTest, DataTooDeepToWriteFailsOnlyTheSave)
                                          "box.data.deep = nil\n"
                                          "again = save ('deep.sav')");
     ASSERT_EQ(errors().size(), 1u);
-    EXPECT_EQ(errors()[0].rfind(cp1251("Не удалось записать сохранение deep.sav: данные box.data.deep"), 0), 0u)
-        << errors()[0];
+    EXPECT_EQ(errors()[0], cp1251("Не удалось записать сохранение deep.sav: данные box.data.deep [1] … вложены "
+                                  "глубже 500 уровней"));
     EXPECT_EQ(text("tostring (saved) .. tostring (again)"), "falsetrue");
 }
 

@@ -361,8 +361,9 @@ local function check_fields (log)
   end
 end
 
--- Data holds what a save can write: no functions (code the game would run)
--- and no nesting deeper than the writer writes.
+-- Data holds what a save can write: no functions (code the game would run),
+-- no tables as keys (the next save would drop them) and no nesting deeper
+-- than the writer writes.
 local function check_data (v, depth, seen, where)
   if type (v) == "function" or type (v) == "thread" or type (v) == "userdata" then
     error ("в данных " .. where .. " значение типа " .. type (v), 0)
@@ -371,6 +372,7 @@ local function check_data (v, depth, seen, where)
   if depth > DATA_DEPTH then error ("данные " .. where .. " вложены глубже " .. DATA_DEPTH .. " уровней", 0) end
   seen [v] = true
   for k, x in pairs (v) do
+    if type (k) == "table" and not is_object (k) then error ("в данных " .. where .. " таблица служит ключом", 0) end
     check_data (k, depth + 1, seen, where)
     check_data (x, depth + 1, seen, where)
   end

@@ -138,7 +138,9 @@ local function emit (w, v, path, indent, prefix, suffix)
     return false
   end
   if string.len (indent) >= 2 * DATA_DEPTH then
-    error ("данные " .. path .. " вложены глубже " .. DATA_DEPTH .. " уровней", 0)
+    -- The path holds every step down; its start says where.
+    local start = string.gsub (path, "^([^%[]*%[[^%]]*%]).*", "%1")
+    error ("данные " .. start .. " … вложены глубже " .. DATA_DEPTH .. " уровней", 0)
   end
   w.seen [v] = path
   local keys = sorted_keys (v)
