@@ -161,16 +161,12 @@ bool PlayerGame::runOnFile(const char *function, const std::string &path)
 {
     if (loadFailed_)
         return false;
-    lua_State *L = host_.state();
-    const int top = lua_gettop(L);
     const int before = errors_;
     namedFiles_ = shownPaths({path, gamePath_});
-    host_.RunLua("return " + std::string(function) + " (" + luaQuoted(path, '\'') + ")"); // results, or none
+    const std::string result = host_.LuaValueLiteral(std::string(function) + " (" + luaQuoted(path, '\'') + ")");
     namedFiles_ = shownPaths({gamePath_});
     // What the function returned; without a value, whether it reported nothing.
-    const bool done = lua_gettop(L) > top && !lua_isnil(L, top + 1) ? lua_toboolean(L, top + 1) : errors_ == before;
-    lua_settop(L, top); // as found
-    return done;
+    return result.empty() || result == "nil" ? errors_ == before : result != "false";
 }
 
 void PlayerGame::write(const std::string &text, int kind)
