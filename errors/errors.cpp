@@ -169,10 +169,7 @@ void TErrorsWin::ErrorMesExit()
     const std::string entry = messageEntry(editedErrorIndex_);
     const std::string literal = luaLongString(b.authorText(ErrorMes->toPlainText()));
     // Writing back the message it already holds changes nothing in the project.
-    const bool wasModified = b.modified, unchanged = holdsMessage(b.host, entry, literal);
-    b.echoAndRun(entry + " = " + literal);
-    if (unchanged)
-        b.modified = wasModified;
+    b.echoAndRun(entry + " = " + literal, !holdsMessage(b.host, entry, literal));
 }
 
 void TErrorsWin::ErrorsResize()

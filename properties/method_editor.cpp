@@ -203,15 +203,12 @@ void TPropertiesWin::MethodExit()
     // no unsaved work; a constructor, which runs again, may change data.
     const std::string key = captionToKey(edit.propertyCaption);
     const bool unchanged = key != "constructor" && ideDataText(b.host.state(), edit.objectId, key) == edit.methodText;
-    const bool modified = b.modified;
     for (const LuaStatement &statement : methodCommit(edit.objectId, edit.propertyCaption, edit.methodText)) {
         if (statement.echoed)
-            b.echoAndRun(statement.text);
+            b.echoAndRun(statement.text, !unchanged);
         else
             b.RunLua(statement.text);
     }
-    if (unchanged)
-        b.modified = modified;
 }
 
 void TPropertiesWin::MarkKeywords()

@@ -19,9 +19,9 @@ std::string Builder::authorText(const QString &text) const
     return bytes;
 }
 
-void Builder::echoAndRun(const std::string &statement)
+void Builder::echoAndRun(const std::string &statement, bool changesProject)
 {
-    modified = true;
+    modified = modified || changesProject;
     ConsoleWrite(statement, Command);
     host.RunLua(statement);
 }

@@ -33,8 +33,10 @@ struct Builder {
     // hold becomes "?", and the console says so in red.
     std::string authorText(const QString &text) const;
     // Echo a statement in the kind Command, then run it: how every window
-    // changes the world on the author's behalf. It marks the project modified.
-    void echoAndRun(const std::string &statement);
+    // changes the world on the author's behalf. It marks the project
+    // modified, unless the statement only writes back what the project
+    // already holds (changesProject false).
+    void echoAndRun(const std::string &statement, bool changesProject = true);
     void RunLua(const std::string &chunk) const { host.RunLua(chunk); }
 
     // Whether a statement has been run on the author's behalf since the last
