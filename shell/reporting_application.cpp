@@ -2,7 +2,14 @@
 
 #include <QMessageBox>
 
+#include <clocale>
 #include <exception>
+
+ReportingApplication::ReportingApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_COLLATE, "C");
+}
 
 bool ReportingApplication::notify(QObject *receiver, QEvent *event)
 {

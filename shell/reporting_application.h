@@ -8,6 +8,11 @@
 class ReportingApplication : public QApplication
 {
 public:
-    using QApplication::QApplication;
+    // Qt hands the desktop's locale to the C library, and Lua writes and
+    // reads numbers and compares strings through it: in a Russian desktop
+    // 1.5 would print as "1,5", tonumber ("2.5") would fail and a saved
+    // number would not read back. Numbers and the order of strings stay
+    // those of the C locale.
+    ReportingApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };
