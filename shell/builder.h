@@ -37,7 +37,7 @@ struct Builder {
     // modified, unless the statement only writes back what the project
     // already holds (changesProject false).
     void echoAndRun(const std::string &statement, bool changesProject = true);
-    void RunLua(const std::string &chunk) const { host.RunLua(chunk); }
+    bool RunLua(const std::string &chunk) const { return host.RunLua(chunk); }
 
     // Whether a statement has been run on the author's behalf since the last
     // New, Open or Save: Exit then asks whether to save.

@@ -184,7 +184,7 @@ struct LuaHost::Run {
     }
 };
 
-void LuaHost::RunLua(const std::string &text)
+bool LuaHost::RunLua(const std::string &text)
 {
     Run run(*this);
     int status = loadRewritten(L, text, shownChunkName(text.c_str()).c_str());
@@ -192,6 +192,7 @@ void LuaHost::RunLua(const std::string &text)
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status != 0)
         alert(L);
+    return status == 0;
 }
 
 bool LuaHost::RunFile(const std::string &path, std::string *loadError)

@@ -33,7 +33,8 @@ public:
 
     // 5.0's lua_dostring: results stay on the stack; an error goes to
     // _ALERT when it is a function, else to stderr, and leaves nothing.
-    void RunLua(const std::string &text);
+    // False after such an error.
+    bool RunLua(const std::string &text);
     // dofile (path) as RunLua would run it, a run-time error reported the
     // same way; false, with *loadError set and nothing run, when the file
     // cannot be read or compiled.

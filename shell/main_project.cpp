@@ -171,19 +171,27 @@ bool TMainWin::SaveProject(const std::string &target)
     if (target == "clipboard")
         return copyToClipboard();
     const std::string script = projectScript(b.host, b.items->projectNode(b.items->root()));
+    const QString shownTarget = QFile::decodeName(QByteArray::fromStdString(target));
+    // The file is whole only once postsave.lua has appended the data: till
+    // then the previous one is kept, to be put back if that fails.
+    KeptFile previous(target);
     std::string error;
     if (!writeFileAtomically(target, script, &error)) {
-        showError(QStringLiteral("Не удалось записать проект в файл %1: %2")
-                      .arg(QFile::decodeName(QByteArray::fromStdString(target)), QString::fromUtf8(error)));
+        showError(
+            QStringLiteral("Не удалось записать проект в файл %1: %2").arg(shownTarget, QString::fromUtf8(error)));
         return false;
     }
     // postsave.lua runs in the program folder: it gets the path in full.
-    const std::string absolute =
-        QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(target))).absoluteFilePath())
-            .toStdString();
+    const std::string absolute = QFile::encodeName(QFileInfo(shownTarget).absoluteFilePath()).toStdString();
     b.RunLua("filename = " + luaQuoted(absolute, '\''));
     b.host.EnterProgramFolder();
-    b.RunLua("dofile 'postsave.lua'");
+    if (!b.RunLua("dofile 'postsave.lua'")) {
+        showError(QStringLiteral("Не удалось записать проект в файл %1: postsave.lua не дописал в него данные "
+                                 "объектов (причина — в консоли). %2")
+                      .arg(shownTarget, previous.restore() ? QStringLiteral("Файл остался прежним.")
+                                                           : QStringLiteral("Файл записан не полностью.")));
+        return false;
+    }
     b.modified = false;
     return true;
 }
@@ -229,7 +237,11 @@ bool TMainWin::copyToClipboard()
     QTreeWidgetItem *selected = b.items->Items->currentItem();
     const std::string n = nodeCaption(selected);
     std::string text = subtreeText(b.host, b.items->projectNode(selected), nodeCaption(selected->parent()));
-    b.RunLua("temp = " + n + "\ndofile 'copynode.lua'");
+    if (!b.RunLua("temp = " + n + "\ndofile 'copynode.lua'")) {
+        showError(QStringLiteral("Не удалось скопировать %1: copynode.lua не записал данные (причина — в консоли).")
+                      .arg(fromCp1251(n)));
+        return false;
+    }
     std::string temp, error;
     if (!readFile("temp.lua", &temp, &error)) {
         showError(QStringLiteral("Не удалось прочитать temp.lua: %1").arg(QString::fromUtf8(error)));

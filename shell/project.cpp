@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -346,6 +348,38 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::s
         std::remove(temporary.c_str());
         return false;
     }
+    return true;
+}
+
+KeptFile::KeptFile(std::string path) : path_(std::move(path))
+{
+    struct stat old;
+    existed_ = stat(path_.c_str(), &old) == 0;
+    // A name nobody uses: a file of the author's called "x.tlm.old" is never touched.
+    for (int k = 0; existed_ && k < 100; ++k) {
+        const std::string name = path_ + ".old" + (k ? std::to_string(k) : std::string());
+        if (link(path_.c_str(), name.c_str()) == 0) {
+            kept_ = name;
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+}
+
+KeptFile::~KeptFile()
+{
+    if (!kept_.empty())
+        unlink(kept_.c_str());
+}
+
+bool KeptFile::restore()
+{
+    if (!existed_)
+        return unlink(path_.c_str()) == 0 || errno == ENOENT;
+    if (kept_.empty() || std::rename(kept_.c_str(), path_.c_str()) != 0)
+        return false;
+    kept_.clear();
     return true;
 }
 

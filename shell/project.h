@@ -49,6 +49,27 @@ std::string systemErrorText(int code);
 // so a failed write never destroys the previous file. False with *error set
 // on failure.
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string *error);
+
+// While it lives, the file at `path` as it was when kept stays reachable
+// under a second name beside it, so that a save that fails after the file
+// was replaced can put it back. The second name goes when this does.
+class KeptFile
+{
+public:
+    explicit KeptFile(std::string path);
+    ~KeptFile();
+    KeptFile(const KeptFile &) = delete;
+    KeptFile &operator=(const KeptFile &) = delete;
+
+    // Makes `path` what it was when kept: the old file again, or no file
+    // when there was none. False when that cannot be done (the file system
+    // gives no second names).
+    bool restore();
+
+private:
+    std::string path_, kept_; // kept_ empty: nothing kept
+    bool existed_;
+};
 bool readFile(const std::string &path, std::string *bytes, std::string *error);
 // False, with *why (UTF-8), for a text Open must not run: an empty one, which
 // holds no project, and a compiled game, which would replace the world.

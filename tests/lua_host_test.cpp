@@ -80,6 +80,15 @@ TEST_F(HostTest, PrintWritesEveryArgumentFollowedByATab)
     }
 }
 
+// RunLua says whether the chunk ran to its end, so that a caller can stop.
+TEST_F(HostTest, RunLuaSaysWhetherTheChunkRan)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"x = 1", true}, {"", true}, {"x = ", false}, {"error ('e')", false}, {"local t = nil; t.f = 1", false}};
+    for (const auto &[chunk, ran] : cases)
+        EXPECT_EQ(host.RunLua(chunk), ran) << chunk;
+}
+
 TEST_F(HostTest, IoWriteGoesWherePrintGoesALineAtATime)
 {
     host.RunLua("io.write ('a', 1, '\\n') io.write ('b') io.write ('c\\nd') print ('p')");

@@ -7,8 +7,10 @@
 #include "shell/text.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -196,6 +198,49 @@ TEST_F(ProjectCommandsTest, SaveNamesTheDataItLeavesOut)
     const QByteArray saved = readAll(saveAs);
     EXPECT_TRUE(saved.contains("  n = 2,")) << saved.toStdString();
     EXPECT_FALSE(saved.contains("ref")) << saved.toStdString();
+}
+
+// Data that postsave.lua cannot write fails the whole save: the file saved
+// before comes back, the work still counts as unsaved, and Copy stops too
+// instead of handing out an older temp.lua.
+TEST_F(ProjectCommandsTest, DataThatCannotBeWrittenFailsTheSaveAndKeepsThePreviousFile)
+{
+    buildSampleWorld();
+    saveAs = inFolder(QStringLiteral("game.tlm"));
+    ASSERT_TRUE(mainWin().N4Click());
+    const QByteArray saved = readAll(saveAs);
+    const std::string path = b().host.ProjectPath;
+    QTreeWidgetItem *room = b().items->FindObjectNode(b().items->root(), "room");
+    ASSERT_TRUE(room);
+    b().items->Items->setCurrentItem(room);
+    mainWin().CopySubtree();
+    const QString copied = QGuiApplication::clipboard()->text();
+    ASSERT_TRUE(copied.startsWith(QStringLiteral("world:create (\"room\""))) << copied.toStdString();
+    lua(QStringLiteral("local t = {} for i = 1, 600 do t = {t} end apple.data.deep = t"));
+    b().markModified();
+
+    EXPECT_FALSE(mainWin().N4Click());
+    const QString failed = QStringLiteral("Не удалось записать проект в файл %1: postsave.lua не дописал в него данные "
+                                          "объектов (причина — в консоли). ");
+    EXPECT_EQ(errors, QStringList({failed.arg(saveAs) + QStringLiteral("Файл остался прежним.")}));
+    EXPECT_EQ(readAll(saveAs), saved);
+    EXPECT_TRUE(b().modified);
+    for (const char *left : {".new", ".old"})
+        EXPECT_FALSE(QFile::exists(saveAs + QLatin1String(left))) << left;
+
+    errors.clear();
+    saveAs = inFolder(QStringLiteral("other.tlm"));
+    EXPECT_FALSE(mainWin().N8Click());
+    EXPECT_EQ(errors, QStringList({failed.arg(saveAs) + QStringLiteral("Файл остался прежним.")}));
+    EXPECT_FALSE(QFile::exists(saveAs));
+    EXPECT_EQ(b().host.ProjectPath, path);
+
+    errors.clear();
+    b().items->Items->setCurrentItem(b().items->FindObjectNode(b().items->root(), "room"));
+    mainWin().CopySubtree();
+    EXPECT_EQ(errors, QStringList({QStringLiteral("Не удалось скопировать room: copynode.lua не записал данные "
+                                                  "(причина — в консоли).")}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
 }
 
 TEST_F(ProjectCommandsTest, CompileEchoesTheTargetAndRunsCompile)

@@ -205,6 +205,43 @@ TEST(ProjectFiles, AFailedWriteLeavesTheOldFileWhole)
     std::remove(path.c_str());
 }
 
+std::string fileText(const std::string &path)
+{
+    std::string bytes, error;
+    return readFile(path, &bytes, &error) ? bytes : "(" + error + ")";
+}
+
+// A kept file comes back over whatever replaced it, or goes when there was
+// none; a file of the author's that bears the kept name is left alone.
+TEST(ProjectFiles, AKeptFileComesBackAsItWas)
+{
+    const std::string path = testing::TempDir() + "kept.tlm", own = path + ".old";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, "old", &error)) << error;
+    ASSERT_TRUE(writeFileAtomically(own, "author's own", &error)) << error;
+    {
+        KeptFile kept(path);
+        ASSERT_TRUE(writeFileAtomically(path, "new", &error)) << error;
+        EXPECT_TRUE(kept.restore());
+    }
+    EXPECT_EQ(fileText(path), "old");
+    EXPECT_EQ(fileText(own), "author's own");
+    {
+        KeptFile kept(path);
+        ASSERT_TRUE(writeFileAtomically(path, "newer", &error)) << error;
+    }
+    EXPECT_EQ(fileText(path), "newer"); // not restored: the new file stays, the second name goes
+    EXPECT_EQ(fileText(path + ".old1"), "(нет такого файла или папки)");
+    std::remove(path.c_str());
+    {
+        KeptFile none(path);
+        ASSERT_TRUE(writeFileAtomically(path, "first", &error)) << error;
+        EXPECT_TRUE(none.restore());
+    }
+    EXPECT_EQ(fileText(path), "(нет такого файла или папки)");
+    std::remove(own.c_str());
+}
+
 // The reasons an author meets are told in Russian; others as the system words them.
 TEST(ProjectFiles, FailuresSayWhyInRussian)
 {

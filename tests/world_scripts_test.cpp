@@ -231,6 +231,14 @@ TEST_F(ScriptsTest, SavedDataMethodsAndMessagesComeBackAfterOpen)
     EXPECT_EQ(opened[0].text, "box box look\t");
 }
 
+// A disk that fills up fails the write instead of leaving a file cut short unseen.
+TEST_F(ScriptsTest, WriteLinesRaisesWhenTheDiskIsFull)
+{
+    host.RunLua("ok, message = pcall (write_lines, '/dev/full', {'x'}, 'ab')");
+    EXPECT_EQ(text("tostring (ok)"), "false");
+    EXPECT_NE(text("message").find("No space left on device"), std::string::npos) << text("message");
+}
+
 TEST_F(ScriptsTest, PostloadReportsAFailingSourceAndBuildsTheOthers)
 {
     host.RunLua("box = world:create ('box', 'box')\n"

@@ -210,10 +210,12 @@ function write_data (w, objects, created)
 end
 
 -- Writes the lines to a file, each followed by CR LF; mode "ab" appends.
+-- Raises when the file cannot be opened, written or closed (a full disk).
 function write_lines (file, lines, mode)
   local f = assert (io.open (file, mode))
-  f:write (lines_text (lines))
-  f:close ()
+  local written, why = f:write (lines_text (lines))
+  local closed, close_why = f:close ()
+  assert (written and closed, why or close_why)
 end
 
 -- The writer's lines as one text, each line followed by CR LF.
