@@ -4,11 +4,12 @@
 
 #include <clocale>
 #include <exception>
+#include <initializer_list>
 
 ReportingApplication::ReportingApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    std::setlocale(LC_NUMERIC, "C");
-    std::setlocale(LC_COLLATE, "C");
+    for (const int category : {LC_NUMERIC, LC_COLLATE, LC_TIME, LC_MESSAGES})
+        std::setlocale(category, "C");
 }
 
 bool ReportingApplication::notify(QObject *receiver, QEvent *event)

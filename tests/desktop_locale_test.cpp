@@ -47,7 +47,7 @@ TEST(DesktopLocale, LuaWritesReadsAndOrdersAsInTheCLocale)
     char *argv[] = {name, nullptr};
     ReportingApplication app(argc, argv);
     // Qt did hand the desktop's locale to the C library.
-    ASSERT_STREQ(std::setlocale(LC_TIME, nullptr), Russian);
+    ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), Russian);
 
     LuaHost host;
     host.RunLua("dofile 'startup.lua'");
@@ -58,6 +58,7 @@ TEST(DesktopLocale, LuaWritesReadsAndOrdersAsInTheCLocale)
         {"lua_number (1.5)", "1.5"}, // the number as a save writes it
         {"tostring ('B' < 'a')", "true"},
         {"tostring ('Z' < '_')", "true"},
+        {"os.date ('!%B %A', 0)", "January Thursday"},
     };
     for (const LocaleCase &c : cases)
         EXPECT_EQ(host.LuaValueText(c.expression), c.text) << c.expression;
