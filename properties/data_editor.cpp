@@ -4,6 +4,7 @@
 
 #include "properties/data_tree.h"
 #include "properties/data_tree_model.h"
+#include "shell/lua50.h"
 #include "shell/menu_item.h"
 #include "shell/text.h"
 
@@ -12,6 +13,22 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeView>
+
+namespace
+{
+
+// The field's text for the value at `path`: its literal, a string quoted
+// with its quotes, backslashes and line breaks escaped, so that the field
+// written back as it stands (or edited) gives the same string, and a
+// one-line field can hold it.
+std::string fieldLiteral(LuaHost &host, const std::string &path)
+{
+    if (host.LuaValueText("type(" + path + ")") == "string")
+        return luaQuoted(host.LuaValueText(path), '\'');
+    return host.LuaValueLiteral(path);
+}
+
+} // namespace
 
 void TPropertiesWin::createDataPane(QWidget *pane)
 {
@@ -164,7 +181,7 @@ void TPropertiesWin::DataClick()
         return;
     const std::string path = dataNodePath(node, false);
     if (DataNodes->childCount(node) == 0 && b.host.LuaValueText("type(" + path + ")") != "table") {
-        Field->setText(fromCp1251(b.host.LuaValueLiteral(path)));
+        Field->setText(fromCp1251(fieldLiteral(b.host, path)));
         Field->setEnabled(true);
         // A screen reader names the entry being edited, not only its value.
         Field->setAccessibleName(QStringLiteral("Значение поля %1").arg(fromCp1251(path)));

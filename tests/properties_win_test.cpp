@@ -793,6 +793,34 @@ TEST_F(DataEditorTest, EnterWritesTheFieldAndReselectsTheNode)
     EXPECT_EQ(echoedSinceMark(), QString());
 }
 
+// A string shows in the field as a literal that reads back the same string,
+// so that editing one character changes only that character.
+TEST_F(DataEditorTest, AStringEditedInTheFieldKeepsItsBackslashesQuotesAndLineBreaks)
+{
+    const struct {
+        QString caption, field;
+        const char *key;
+    } cases[] = {
+        {QStringLiteral(".path = 'C:\\Игры\\tale'"), QStringLiteral("'C:\\\\Игры\\\\tale'"), "path"},
+        {QStringLiteral(".quote = 'д'Артаньян'"), QStringLiteral("'д\\'Артаньян'"), "quote"},
+        {QStringLiteral(".lines = 'раз\nдва'"), QStringLiteral("'раз\\nдва'"), "lines"},
+        {QStringLiteral(".plain = 'лампа'"), QStringLiteral("'лампа'"), "plain"},
+    };
+    showLamp(QStringLiteral("{path = 'C:\\\\Игры\\\\tale', quote = \"д'Артаньян\", lines = 'раз\\nдва', "
+                            "plain = 'лампа'}"));
+    for (const auto &c : cases) {
+        click(c.caption);
+        EXPECT_EQ(w().Field->text(), c.field) << c.key;
+        const std::string path = std::string("lamp.data.") + c.key;
+        const std::string before = b().host.LuaValueText(path);
+        w().Field->end(false);
+        w().Field->cursorBackward(false);
+        typeInto(w().Field, QStringLiteral("!"));
+        QTest::keyClick(w().Field, Qt::Key_Return);
+        EXPECT_EQ(b().host.LuaValueText(path), before + "!") << c.key;
+    }
+}
+
 TEST_F(DataEditorTest, LeavingTheFieldWritesIt)
 {
     showLamp(Example);
