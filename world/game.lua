@@ -444,6 +444,8 @@ function load (file)
   ok, message = run_save (text, "@" .. tostring (file))
   if not ok then
     error_print ("Сохранение " .. tostring (file) .. " не восстановлено: " .. message)
+  elseif forget_phrases then
+    forget_phrases ()
   end
   return ok
 end

@@ -601,6 +601,13 @@ local last_objects       -- the objects of the previous command (pronouns)
 local last_command       -- the tokens of the last command that ran (again)
 local pending            -- after error 7: the command, where to add words, the candidates
 
+-- Forgets the previous phrases: a restored game goes on from the saved
+-- moment, with no question pending and nothing for a pronoun or "снова"
+-- to refer to.
+function forget_phrases ()
+  last_objects, last_command, pending = nil, nil, nil
+end
+
 -- Noun phrases ----------------------------------------------------------------
 
 -- Cuts a run of noun tokens (no joiner inside) into noun phrases: pronouns
