@@ -34,6 +34,8 @@ public:
     // A fresh state with print, error_print, the styling functions and
     // _ALERT routed to error_print, so that every Lua error is an Error line.
     explicit PlayerGame(OutputFn output);
+    // Where the lines go from now on.
+    void setOutput(OutputFn output) { output_ = std::move(output); }
 
     // Runs the compiled game (its path as the file system spells it); the
     // game's last line starts it. False when it raised an error. A file that

@@ -13,6 +13,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <vector>
+
 TPlayerWin::TPlayerWin()
 {
     setWindowTitle(QStringLiteral("Talemill: игра"));
@@ -74,11 +76,21 @@ void TPlayerWin::enableGameActions()
 
 void TPlayerWin::openGame(const QString &path)
 {
-    Output->clear();
-    outputEmpty_ = true;
-    game_ = std::make_unique<PlayerGame>([this](const OutputLine &line) { appendLine(line); });
-    setWindowTitle(QStringLiteral("Talemill: ") + QFileInfo(path).fileName());
-    game_->open(QFile::encodeName(path).toStdString());
+    // The new game's first lines wait until it is known to be a game: a file
+    // that is none leaves the game being played, and its text, as they were.
+    std::vector<OutputLine> opening;
+    auto game = std::make_unique<PlayerGame>([&opening](const OutputLine &line) { opening.push_back(line); });
+    game->open(QFile::encodeName(path).toStdString());
+    game->setOutput([this](const OutputLine &line) { appendLine(line); });
+    const bool keepPlaying = game->loadFailed() && game_ && !game_->loadFailed();
+    if (!keepPlaying) {
+        Output->clear();
+        outputEmpty_ = true;
+        game_ = std::move(game);
+        setWindowTitle(QStringLiteral("Talemill: ") + QFileInfo(path).fileName());
+    }
+    for (const OutputLine &line : opening)
+        appendLine(line);
     enableGameActions();
     showEnd();
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <ostream>
+#include <vector>
 
 QList<QByteArray> walkthroughPhrases(const QByteArray &utf8)
 {
@@ -22,14 +23,20 @@ std::string transcriptLine(const OutputLine &line)
     return line.kind == Phrase ? "> " + text : text;
 }
 
-int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases, std::ostream &out)
+int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases, std::ostream &out, std::ostream &err)
 {
-    PlayerGame game([&out](const OutputLine &line) { out << transcriptLine(line) << '\n'; });
+    // Why a file is no game is the command's failure, not a line of the transcript.
+    std::vector<OutputLine> opening;
+    PlayerGame game([&opening](const OutputLine &line) { opening.push_back(line); });
     game.open(gamePath);
+    std::ostream &first = game.loadFailed() ? err : out;
+    for (const OutputLine &line : opening)
+        first << transcriptLine(line) << '\n';
     if (game.loadFailed()) {
-        out.flush();
+        err.flush();
         return 2;
     }
+    game.setOutput([&out](const OutputLine &line) { out << transcriptLine(line) << '\n'; });
     for (const QByteArray &phrase : phrases)
         game.play(toCp1251(QString::fromUtf8(phrase)));
     out.flush();
@@ -48,5 +55,5 @@ int runTranscript(const std::string &walkthroughPath, const std::string &gamePat
             << '\n';
         return 2;
     }
-    return playTranscript(gamePath, walkthroughPhrases(file.readAll()), out);
+    return playTranscript(gamePath, walkthroughPhrases(file.readAll()), out, err);
 }

@@ -19,8 +19,8 @@ std::string transcriptLine(const OutputLine &line);
 
 // Opens the game and plays the phrases, writing every output line to `out`.
 // Returns the exit status: 0 when the game raised no error, 1 when it did,
-// 2 at once when the game file cannot be loaded.
-int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases, std::ostream &out);
+// 2 at once, with the reason on `err`, when the game file cannot be loaded.
+int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases, std::ostream &out, std::ostream &err);
 
 // `talemill-player --transcript FILE GAME`: the transcript on `out`; 2, with
 // one Russian line on `err` saying why, when FILE cannot be read.

@@ -247,13 +247,15 @@ TEST_P(Unloadable, GameReportsOnceAndRefusesToPlay)
     EXPECT_FALSE(QFile::exists(QFile::decodeName(QByteArray::fromStdString(path + ".sav"))));
 }
 
+// Why the file is no game goes to the error stream: the transcript stays empty.
 TEST_P(Unloadable, TranscriptStopsAtOnce)
 {
-    std::ostringstream out;
-    EXPECT_EQ(playTranscript(gamePath(), {"look", "take"}, out), 2);
-    const std::string text = out.str();
+    std::ostringstream out, err;
+    EXPECT_EQ(playTranscript(gamePath(), {"look", "take"}, out, err), 2);
+    EXPECT_EQ(out.str(), "");
+    const std::string text = err.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_EQ(text.find("> look"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Не удалось загрузить игру: ", 0), 0u) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -449,18 +451,20 @@ TEST(Transcript, PhrasesAreLinesWithoutBlanksOrCarriageReturns)
 TEST_F(GameFile, TranscriptMarksPhrasesAndIsUtf8)
 {
     const std::string game = write("game.lua", toCp1251(QString::fromUtf8(EchoGame)));
-    std::ostringstream out;
-    EXPECT_EQ(playTranscript(game, {"привет", "ещё раз"}, out), 0);
+    std::ostringstream out, err;
+    EXPECT_EQ(playTranscript(game, {"привет", "ещё раз"}, out, err), 0);
+    EXPECT_EQ(err.str(), "");
     EXPECT_EQ(out.str(), "Начало\n> привет\nВы сказали: привет\n> ещё раз\nВы сказали: ещё раз\n");
 }
 
 TEST_F(GameFile, TranscriptFailsWhenTheGameRaises)
 {
     const std::string game = write("game.lua", "function parse (text) if text == 'x' then error ('boom', 0) end end\n");
-    std::ostringstream out;
-    EXPECT_EQ(playTranscript(game, {"a"}, out), 0);
+    std::ostringstream out, err;
+    EXPECT_EQ(playTranscript(game, {"a"}, out, err), 0);
     std::ostringstream failing;
-    EXPECT_EQ(playTranscript(game, {"a", "x", "b"}, failing), 1);
+    EXPECT_EQ(playTranscript(game, {"a", "x", "b"}, failing, err), 1);
+    EXPECT_EQ(err.str(), ""); // the game's own errors are part of its transcript
     EXPECT_EQ(failing.str(), "> a\n> x\nboom\n> b\n");
 }
 
@@ -649,29 +653,59 @@ TEST_F(PlayerWindow, AFailedSaveOrRestoreShowsOnlyTheGamesMessage)
     EXPECT_EQ(blocks(), QStringList({QStringLiteral("not saved"), QStringLiteral("not restored")}));
 }
 
-TEST_F(PlayerWindow, TheHintToOpenAGameGoesWhenOneIsLoaded)
+// A file that is no game, opened while a game is played, is reported below
+// the game's text; the game goes on.
+TEST_F(PlayerWindow, AFileThatIsNoGameLeavesTheGameBeingPlayed)
 {
-    EXPECT_TRUE(window.Output->placeholderText().isEmpty());
-    window.openGame(folder.filePath(QStringLiteral("none.lua")));
-    EXPECT_FALSE(window.Output->placeholderText().isEmpty());
+    type(QStringLiteral("привет"));
+    QTest::keyClick(window.Input, Qt::Key_Return);
+    QStringList played = blocks();
+    const QString title = window.windowTitle();
+    for (const char *file : {"none.lua", "broken.lua"}) {
+        if (QLatin1String(file) == QLatin1String("broken.lua"))
+            write(file, "x = (");
+        window.openGame(folder.filePath(QString::fromLatin1(file)));
+        const QStringList now = blocks();
+        ASSERT_EQ(now.size(), played.size() + 1) << file;
+        EXPECT_EQ(now.mid(0, played.size()), played) << file;
+        EXPECT_TRUE(now.last().startsWith(QStringLiteral("Не удалось загрузить игру: "))) << now.last().toStdString();
+        EXPECT_EQ(window.windowTitle(), title) << file;
+        EXPECT_TRUE(window.Input->isEnabled()) << file;
+        EXPECT_TRUE(window.SaveGame->isEnabled()) << file;
+        EXPECT_TRUE(window.Output->placeholderText().isEmpty()) << file;
+        type(QStringLiteral("ещё"));
+        QTest::keyClick(window.Input, Qt::Key_Return);
+        EXPECT_EQ(blocks().last(), QStringLiteral("Вы сказали: ещё")) << file;
+        played = blocks(); // the next file is opened over the same game
+    }
 }
 
-TEST_F(PlayerWindow, AGameThatCannotBeLoadedLeavesOnlyItsMessage)
+// Without a game being played, a file that is no game leaves only its message.
+TEST(PlayerWindowWithoutGame, AGameThatCannotBeLoadedLeavesOnlyItsMessage)
 {
-    ASSERT_TRUE(window.Input->isEnabled());
+    testApplication<QApplication>();
+    QTemporaryDir folder;
+    TPlayerWin window;
     window.openGame(folder.filePath(QStringLiteral("none.lua")));
-    ASSERT_EQ(blocks().size(), 1);
-    const QString message = blocks().first();
+    const QString message = window.Output->toPlainText();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось загрузить игру: "))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1Char('\n'))) << message.toStdString();
     EXPECT_FALSE(window.Input->isEnabled());
     EXPECT_FALSE(window.SaveGame->isEnabled());
     EXPECT_FALSE(window.LoadGame->isEnabled());
-    // A game that loads brings them back.
-    window.openGame(
-        QFile::decodeName(QByteArray::fromStdString(write("game.lua", toCp1251(QString::fromUtf8(EchoGame))))));
+    EXPECT_FALSE(window.Output->placeholderText().isEmpty());
+    // A game that loads takes its place.
+    const QString game = folder.filePath(QStringLiteral("game.lua"));
+    QFile file(game);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(toCp1251(QString::fromUtf8(EchoGame)).c_str());
+    file.close();
+    window.openGame(game);
+    EXPECT_EQ(window.Output->toPlainText(), QStringLiteral("Начало"));
     EXPECT_TRUE(window.Input->isEnabled());
     EXPECT_TRUE(window.SaveGame->isEnabled());
     EXPECT_TRUE(window.LoadGame->isEnabled());
+    EXPECT_TRUE(window.Output->placeholderText().isEmpty());
 }
 
 TEST(PlayerWindowWithoutGame, MenuWaitsForAGame)
