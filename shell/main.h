@@ -84,6 +84,7 @@ private:
     void showToolWindow(int tag);
     void createFileMenu(QMenu *file);
     void createDialogs();
+    QString dialogFolder() const;
     bool endsInPlace(QObject *watched) const;
     void reactivateAfterDialog(QObject *watched);
     bool mayDiscardWork();

@@ -72,16 +72,25 @@ void TMainWin::createFileMenu(QMenu *file)
     addMenuItem(file, "N5", QStringLiteral("&Выход"), QKeySequence(), [this] { N5Click(); });
 }
 
+// The folder a file dialog starts in: the project's, once it has one (the
+// current folder is the program's, which holds no projects).
+QString TMainWin::dialogFolder() const
+{
+    if (b.host.ProjectPath == "test.tlm")
+        return QString();
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(b.host.ProjectPath))).absolutePath();
+}
+
 void TMainWin::createDialogs()
 {
     chooseOpenFile = [this] {
-        QFileDialog dialog(this, QStringLiteral("Открыть проект"), QString(), ProjectFilter);
+        QFileDialog dialog(this, QStringLiteral("Открыть проект"), dialogFolder(), ProjectFilter);
         dialog.setObjectName(QStringLiteral("OpenDialog"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     chooseSaveFile = [this] {
-        QFileDialog dialog(this, QStringLiteral("Сохранить проект"), QString(), ProjectFilter);
+        QFileDialog dialog(this, QStringLiteral("Сохранить проект"), dialogFolder(), ProjectFilter);
         dialog.setObjectName(QStringLiteral("SaveDialog"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);

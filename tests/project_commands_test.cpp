@@ -7,14 +7,17 @@
 #include "shell/text.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -108,6 +111,27 @@ TEST_F(ProjectCommandsTest, AFailedSaveSaysWhyAndChangesNothing)
     EXPECT_TRUE(errors[0].endsWith(QStringLiteral(": нет такого файла или папки"))) << errors[0].toStdString();
     EXPECT_EQ(b().host.ProjectPath, "test.tlm");
     EXPECT_EQ(mainWin().windowTitle(), QStringLiteral("IF builder 'Talemill'"));
+}
+
+// Open and Save As start in the project's folder once the project has one,
+// not in the program's, which is the current folder.
+TEST_F(ProjectCommandsTest, FileDialogsStartInTheProjectsFolder)
+{
+    std::unique_ptr<TMainWin> own = TMainWin::create(); // with its real dialogs
+    ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("мои игры")));
+    const QString projects = inFolder(QStringLiteral("мои игры"));
+    own->builder().host.ProjectPath = QFile::encodeName(projects + QStringLiteral("/game.tlm")).toStdString();
+    for (std::function<QString()> TMainWin::*choose : {&TMainWin::chooseOpenFile, &TMainWin::chooseSaveFile}) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                shown = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        EXPECT_TRUE(((*own).*choose)().isEmpty());
+        EXPECT_EQ(shown, projects);
+    }
 }
 
 TEST_F(ProjectCommandsTest, CancelledSaveAsWritesNothing)
