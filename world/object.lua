@@ -336,16 +336,19 @@ function all_objects ()
 end
 
 -- Every object that the global named by its uid holds, sorted by uid: the
--- objects that a generated text can name.
+-- objects that a generated text can name. Their uids are the globals'
+-- names, so no two are equal: the names are sorted, then looked up.
 function named_objects ()
-  local list, count = {}, 0
+  local uids, count, methods = {}, 0, object_methods
   for key, v in pairs (_G) do
-    if is_object (v) and v.uid == key then
+    if type (key) == "string" and type (v) == "table" and getmetatable (v) == methods and v.uid == key then
       count = count + 1
-      list [count] = v
+      uids [count] = key
     end
   end
-  return sorted_by_uid (list)
+  table.sort (uids)
+  for i = 1, count do uids [i] = _G [uids [i]] end
+  return uids
 end
 
 -- True when check would find nothing to repair: no cycle of owners, every
