@@ -63,11 +63,18 @@ void WriteSameBytes(benchmark::State &state)
     }
 }
 
+// A new world, with the previous one collected: each repetition starts from
+// the same heap, whichever benchmark ran before it.
+void startFreshWorld()
+{
+    b().RunLua("dofile 'startup.lua'; collectgarbage ('collect')");
+}
+
 void Open(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        b().RunLua("dofile 'startup.lua'");
+        startFreshWorld();
         state.ResumeTiming();
         benchBuilder()->LoadProject(projectPath());
     }
@@ -79,7 +86,7 @@ void LoadRunAndRefresh(benchmark::State &state)
     lua_State *L = b().host.state();
     for (auto _ : state) {
         state.PauseTiming();
-        b().RunLua("dofile 'startup.lua'");
+        startFreshWorld();
         state.ResumeTiming();
         luaL_loadbuffer(L, bytes.data(), bytes.size(), "big.tlm");
         lua_pcall(L, 0, 0, 0);
