@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -220,7 +221,7 @@ bool TMainWin::LoadProject(const std::string &path)
             showError(QStringLiteral("В проекте есть знаки, которых нет в кодировке Windows-1251; "
                                      "они заменены знаком «?»."));
     }
-    const bool compiled = b.host.RunLoadedText(withCrLfLines(bytes));
+    const bool compiled = b.host.RunLoadedText(withCrLfLines(std::move(bytes)));
     const std::string selected = b.items->selectedCaption();
     if (b.items->Items->currentItem())
         b.properties->ShowDataTree(selected, -1);
@@ -256,7 +257,7 @@ bool TMainWin::copyToClipboard()
         showError(QStringLiteral("Не удалось прочитать temp.lua: %1").arg(QString::fromUtf8(error)));
         return false;
     }
-    text += withCrLfLines(temp);
+    text += withCrLfLines(std::move(temp));
     QGuiApplication::clipboard()->setText(fromCp1251(text));
     return true;
 }

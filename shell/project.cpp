@@ -445,20 +445,32 @@ size_t nextLineBreak(const std::string &text, size_t i)
     return i;
 }
 
+// Where the first line break at or after `i` that is not a CR LF is, the
+// size of the text when none.
+size_t nextBareBreak(const std::string &text, size_t i)
+{
+    for (i = nextLineBreak(text, i); i < text.size(); i = nextLineBreak(text, i + 1)) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i; // a CR LF already
+        else
+            break;
+    }
+    return i;
+}
+
 } // namespace
 
-std::string withCrLfLines(const std::string &text)
+std::string withCrLfLines(std::string text)
 {
+    size_t bare = nextBareBreak(text, 0);
+    if (bare == text.size() && (text.empty() || text.back() == '\n'))
+        return text; // every line ends with CR LF already, as a saved project's do
     std::string joined;
     joined.reserve(text.size() + text.size() / 16);
     size_t copied = 0; // the text before it is in joined
-    for (size_t i = nextLineBreak(text, 0); i < text.size(); i = nextLineBreak(text, i + 1)) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i; // a CR LF already: copied with the run it ends
-            continue;
-        }
-        joined.append(text, copied, i - copied).append("\r\n");
-        copied = i + 1;
+    for (; bare < text.size(); bare = nextBareBreak(text, bare + 1)) {
+        joined.append(text, copied, bare - copied).append("\r\n");
+        copied = bare + 1;
     }
     joined.append(text, copied, std::string::npos);
     if (!text.empty() && text.back() != '\n' && text.back() != '\r')

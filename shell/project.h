@@ -76,7 +76,7 @@ bool readFile(const std::string &path, std::string *bytes, std::string *error);
 bool isProjectText(const std::string &bytes, std::string *why);
 
 // Lines of a text (CR LF, LF or CR) joined again with CR LF after each.
-std::string withCrLfLines(const std::string &text);
+std::string withCrLfLines(std::string text);
 
 // The 21 reserved words of Lua 5.0, in alphabetical order.
 extern const std::string_view LuaReservedWords[21];

@@ -172,6 +172,10 @@ TEST(ProjectText, LinesAreRejoinedWithCrLf)
         {"0123456789abcdef\r", "0123456789abcdef\r\n"},
         {"no break in these twenty-nine", "no break in these twenty-nine\r\n"},
         {"abcdefgh\rijklmnop\nq", "abcdefgh\r\nijklmnop\r\nq\r\n"},
+        {"0123456789\r\nabcdefghij\r\n\r\nk\r\n", "0123456789\r\nabcdefghij\r\n\r\nk\r\n"},
+        {"aaaaaaaaa\r\nbbbbbbbbb\nc\r\n", "aaaaaaaaa\r\nbbbbbbbbb\r\nc\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+        {"a\r\n\r", "a\r\n\r\n"},
     };
     for (const auto &[text, joined] : cases)
         EXPECT_EQ(withCrLfLines(text), joined) << text;
