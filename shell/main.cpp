@@ -265,10 +265,7 @@ void TMainWin::N5Click()
 // hand would; when the author cancels, the focus goes back to it.
 bool TMainWin::mayDiscardWork()
 {
-    const QPointer<QWidget> editing = QApplication::focusWidget();
-    b.items->Items->commitOpenEdit();
-    if (editing)
-        editing->clearFocus();
+    const QPointer<QWidget> editing = leaveEditInProgress();
     if (!b.modified)
         return true;
     const int answer = askToSave();
@@ -277,9 +274,30 @@ bool TMainWin::mayDiscardWork()
     return answer == QMessageBox::Discard || (answer == QMessageBox::Save && N4Click());
 }
 
+// The focused control is left, which writes an edit in progress as leaving
+// it by hand would; the control is returned, to be focused again.
+QPointer<QWidget> TMainWin::leaveEditInProgress()
+{
+    const QPointer<QWidget> editing = QApplication::focusWidget();
+    b.items->Items->commitOpenEdit();
+    if (editing)
+        editing->clearFocus();
+    return editing;
+}
+
+// Vocabulary words are written to their files only by "Применить": the
+// builder does not close over words the author has typed without asking.
+bool TMainWin::mayDiscardVocabularyEdits()
+{
+    if (!b.vocabulary->hasUnwrittenEdits())
+        return true;
+    const int answer = askToApplyVocabulary();
+    return answer == QMessageBox::Discard || (answer == QMessageBox::Apply && b.vocabulary->writeVocabulary());
+}
+
 void TMainWin::closeEvent(QCloseEvent *event)
 {
-    if (!mayDiscardWork()) {
+    if (!mayDiscardWork() || !mayDiscardVocabularyEdits()) {
         event->ignore();
         return;
     }

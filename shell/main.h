@@ -6,6 +6,7 @@
 #include "shell/text.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -59,12 +60,14 @@ public:
     void setProjectPath(const std::string &path);
 
     // The modal dialogs, replaceable so that a test can answer them: a
-    // chosen path ("" when cancelled), an error box, and the question
-    // before unsaved work is closed (Save, Discard or Cancel), and whether
-    // a paste may replace the objects that hold these names.
+    // chosen path ("" when cancelled), an error box, the questions before
+    // unsaved work is closed (Save, Discard or Cancel) and before the
+    // builder closes with vocabulary edits not written (Apply, Discard or
+    // Cancel), and whether a paste may replace the objects that hold these
+    // names.
     std::function<QString()> chooseOpenFile, chooseSaveFile;
     std::function<void(const QString &text)> showError;
-    std::function<int()> askToSave;
+    std::function<int()> askToSave, askToApplyVocabulary;
     std::function<bool(const QString &names)> confirmReplace;
 
 protected:
@@ -88,6 +91,8 @@ private:
     bool endsInPlace(QObject *watched) const;
     void reactivateAfterDialog(QObject *watched);
     bool mayDiscardWork();
+    bool mayDiscardVocabularyEdits();
+    QPointer<QWidget> leaveEditInProgress();
     bool opensContextMenu(const QKeyEvent &key, QObject *watched);
     bool mayReplaceObjectsOf(const std::string &text);
     bool copyToClipboard();

@@ -43,6 +43,20 @@ std::vector<std::string> projectFileParts(const std::string &path)
             QFile::encodeName(file.completeBaseName()).toStdString()};
 }
 
+// Names for a question, the first twenty of them: a box listing a
+// thousand would grow past the screen and hide its buttons.
+QString namesInAQuestion(const std::vector<std::string> &uids)
+{
+    constexpr size_t shown = 20;
+    QStringList names;
+    for (size_t i = 0; i < uids.size() && i < shown; ++i)
+        names << fromCp1251(uids[i]);
+    QString text = names.join(QStringLiteral(", "));
+    if (uids.size() > shown)
+        text += QStringLiteral(" и ещё %1").arg(uids.size() - shown);
+    return text;
+}
+
 struct Answer {
     QMessageBox::StandardButton button;
     QString caption;
@@ -114,6 +128,13 @@ void TMainWin::createDialogs()
                     {QMessageBox::Cancel, QStringLiteral("Отмена")}},
                    QMessageBox::Save);
     };
+    askToApplyVocabulary = [this] {
+        return ask(this, QStringLiteral("В словаре есть слова, которые не записаны в файл. Применить их?"),
+                   {{QMessageBox::Apply, QStringLiteral("Применить")},
+                    {QMessageBox::Discard, QStringLiteral("Не применять")},
+                    {QMessageBox::Cancel, QStringLiteral("Отмена")}},
+                   QMessageBox::Apply);
+    };
 }
 
 void TMainWin::setProjectPath(const std::string &path)
@@ -172,7 +193,11 @@ bool TMainWin::N8Click()
 void TMainWin::N7Click()
 {
     b.properties->giveUpFocus();
+    // A message still being typed in the parse errors goes into the game too.
+    const QPointer<QWidget> editing = leaveEditInProgress();
     CompileProject(b.host.ProjectPath);
+    if (editing)
+        editing->setFocus();
 }
 
 bool TMainWin::SaveProject(const std::string &target)
@@ -278,10 +303,8 @@ void TMainWin::PasteSubtree()
 // with all it owns, and references to it are lost: the author is asked first.
 bool TMainWin::mayReplaceObjectsOf(const std::string &text)
 {
-    QStringList names;
-    for (const std::string &uid : takenUids(b.host, text))
-        names << fromCp1251(uid);
-    return names.isEmpty() || confirmReplace(names.join(QStringLiteral(", ")));
+    const std::vector<std::string> taken = takenUids(b.host, text);
+    return taken.empty() || confirmReplace(namesInAQuestion(taken));
 }
 
 void TMainWin::CompileProject(const std::string &path)

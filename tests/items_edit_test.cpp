@@ -304,4 +304,24 @@ TEST_F(ItemsEditTest, APasteThatWouldReplaceObjectsAsksFirst)
     EXPECT_EQ(luaText(QStringLiteral("box.parent.uid")), QStringLiteral("player"));
 }
 
+// A question about many objects names the first twenty and counts the rest,
+// so that its box still fits on the screen.
+TEST_F(ItemsEditTest, APasteOverManyObjectsNamesTheFirstTwenty)
+{
+    QStringList asked;
+    mainWin().confirmReplace = [&](const QString &names) {
+        asked << names;
+        return false;
+    };
+    lua(QStringLiteral("for i = 1, 25 do box:create ('t' .. i, '') end; update_items ()"));
+    select(node("box"));
+    items().N5Click();
+    select(node("player"));
+    items().N6Click();
+    QStringList first = {QStringLiteral("box"), QStringLiteral("apple")};
+    for (int i = 1; i <= 18; ++i)
+        first << QStringLiteral("t%1").arg(i);
+    EXPECT_EQ(asked, QStringList{first.join(QStringLiteral(", ")) + QStringLiteral(" и ещё 7")});
+}
+
 } // namespace

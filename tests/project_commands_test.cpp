@@ -1,10 +1,13 @@
 #include "tests/builder_fixture.h"
 
+#include "errors/errors.h"
 #include "objects/items_tree.h"
 #include "properties/properties.h"
 #include "shell/main.h"
 #include "shell/project.h"
 #include "shell/text.h"
+#include "vocabulary/vocabulary.h"
+#include "vocabulary/word_grid_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -349,6 +352,69 @@ TEST_F(ProjectCommandsTest, AnEditInProgressIsWrittenAndAskedAbout)
         EXPECT_TRUE(mainWin().isVisible()) << name;
         EXPECT_TRUE(method->hasFocus()) << name;
     }
+}
+
+// Words typed into the vocabulary are written to their file only by
+// "Применить": closing the builder over them asks first, a word still being
+// typed included.
+TEST_F(ProjectCommandsTest, ExitAsksAboutVocabularyWordsNotWritten)
+{
+    TVocabularyWin &vocabulary = *b().vocabulary;
+    const QString verbs = inFolder(QStringLiteral("verbs.lua"));
+    ASSERT_FALSE(readAll(verbs).contains("squeeze"));
+    int asked = 0, answer = QMessageBox::Cancel;
+    mainWin().askToApplyVocabulary = [&] {
+        ++asked;
+        return answer;
+    };
+    b().modified = false;
+    mainWin().N5Click();
+    EXPECT_EQ(asked, 0); // nothing typed: no question
+    mainWin().show();
+    mainWin().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWin()));
+
+    vocabulary.Vocabulary->setFocus();
+    vocabulary.Vocabulary->setCurrentDirectly(Cell(0, vocabulary.Vocabulary->grid().rowCount() - 1));
+    for (const QChar c : QStringLiteral("squeeze"))
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    const struct {
+        int answer;
+        bool closes, written;
+    } cases[] = {
+        {QMessageBox::Cancel, false, false}, {QMessageBox::Discard, true, false}, {QMessageBox::Apply, true, true}};
+    for (const auto &c : cases) {
+        answer = c.answer;
+        asked = 0;
+        mainWin().N5Click();
+        EXPECT_EQ(asked, 1) << c.answer;
+        EXPECT_EQ(mainWin().isVisible(), !c.closes) << c.answer;
+        EXPECT_EQ(readAll(verbs).contains("squeeze"), c.written) << c.answer;
+        mainWin().show(); // the words stay in the grid after Discard
+    }
+    mainWin().show();
+    asked = 0;
+    mainWin().N5Click(); // written: nothing left to ask about
+    EXPECT_EQ(asked, 0);
+}
+
+// Compile writes a parse-error message still being typed, as Save does, and
+// gives the focus back to it.
+TEST_F(ProjectCommandsTest, CompileWritesTheMessageBeingTyped)
+{
+    TErrorsWin &errors = *b().errors;
+    errors.ErrorMes->setFocus();
+    ASSERT_TRUE(errors.ErrorMes->hasFocus());
+    errors.ErrorMes->selectAll();
+    QTest::keyClicks(errors.ErrorMes, QStringLiteral("new text"));
+    markConsole();
+    mainWin().N7Click();
+    const std::vector<QString> echoed = commandsSinceMark();
+    ASSERT_FALSE(echoed.empty());
+    EXPECT_EQ(echoed.front(), QStringLiteral("PARSE_ERROR [1] = [[new text]]"));
+    EXPECT_EQ(echoed.back(), QStringLiteral("dofile 'compile.lua'"));
+    EXPECT_EQ(luaText(QStringLiteral("PARSE_ERROR [1]")), QStringLiteral("new text"));
+    EXPECT_TRUE(errors.ErrorMes->hasFocus());
 }
 
 TEST_F(ProjectCommandsTest, NewAndOpenAskBeforeThrowingAwayUnsavedWork)

@@ -96,7 +96,10 @@ TVocabularyWin::TVocabularyWin(Builder &builder, QWidget *parent) : QDockWidget(
         if (!settingSearch_)
             SearchChange();
     });
-    connect(Vocabulary, &WordGridView::edited, this, [this] { Accept->setEnabled(true); });
+    connect(Vocabulary, &WordGridView::edited, this, [this] {
+        Accept->setEnabled(true);
+        unwritten_ = true;
+    });
     connect(Vocabulary, &WordGridView::keyWordEntered, this, &TVocabularyWin::showKeyWord);
 }
 
@@ -162,6 +165,7 @@ void TVocabularyWin::VocabularyTabChange()
 {
     Vocabulary->endEditing();
     Accept->setEnabled(false);
+    unwritten_ = false;
     Vocabulary->setCurrentDirectly({0, 0});
     const QString file = fileName();
     Lines lines;
@@ -197,30 +201,32 @@ void TVocabularyWin::N3Click()
     writeVocabulary();
 }
 
-void TVocabularyWin::writeVocabulary()
+bool TVocabularyWin::writeVocabulary()
 {
     const QString file = fileName();
     // After a failed load the grid still holds another tab's words, or none.
     if (loadedTab_ != tabIndex()) {
         errorBox_(QStringLiteral("Слова из файла %1 не загружены: таблица в него не записана.").arg(file));
-        return;
+        return false;
     }
     Vocabulary->finishCurrentCell();
     Lines lines;
     if (!readFileLines(file, &lines)) {
         errorBox_(QStringLiteral("Не удалось прочитать файл %1.").arg(file));
-        return;
+        return false;
     }
     const RegionWrite write = writeRegion(lines, Vocabulary->grid().wordLines());
     if (write.error != RegionError::None) {
         errorBox_(regionErrorText(write.error, file));
-        return;
+        return false;
     }
     if (!writeFileLines(file, write.lines)) {
         errorBox_(QStringLiteral("Не удалось записать файл %1.").arg(file));
-        return;
+        return false;
     }
+    unwritten_ = false;
     runVocabulary(file);
+    return true;
 }
 
 void TVocabularyWin::runVocabulary(const QString &file)

@@ -33,6 +33,13 @@ public:
     void N3Click();
     void SearchChange();
 
+    // Words edited in the grid since it was loaded or last written: the
+    // builder asks about them before it closes.
+    bool hasUnwrittenEdits() const { return unwritten_; }
+    // Writes the grid into the current tab's file and runs it again; false,
+    // after the error box, when the file was not written.
+    bool writeVocabulary();
+
     // How an error reaches the author (a message box unless replaced).
     void setErrorBox(std::function<void(const QString &)> show) { errorBox_ = std::move(show); }
 
@@ -49,8 +56,6 @@ private:
     void createTabKeys();
     void stepTab(int step);
     QString fileName() const;
-    // Writes the grid into the current tab's file and runs it again.
-    void writeVocabulary();
     void runVocabulary(const QString &file);
     void showKeyWord(const QString &word);
     // Makes the key word of the first row holding the search text current.
@@ -62,5 +67,6 @@ private:
     // first successful read. Only that tab's file may be written.
     int loadedTab_ = -1;
     bool settingSearch_ = false;
+    bool unwritten_ = false;
     std::function<void(const QString &)> errorBox_;
 };
