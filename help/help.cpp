@@ -7,9 +7,11 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QShortcut>
+#include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextEdit>
 
 namespace {
@@ -37,7 +39,30 @@ void styleAsHelp(QWidget *w)
     w->setFont(helpFont());
 }
 
+// The topic viewer; what it copies loses the paragraphs' tabs.
+class HelpView : public QTextEdit
+{
+protected:
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        QMimeData *data = QTextEdit::createMimeDataFromSelection();
+        const QTextCursor selection = textCursor();
+        const QTextBlock first = document()->findBlock(selection.selectionStart());
+        data->setText(withoutParagraphTabs(data->text(), selection.selectionStart() == first.position()));
+        return data;
+    }
+};
+
 } // namespace
+
+QString withoutParagraphTabs(const QString &copied, bool fromLineStart)
+{
+    QStringList lines = copied.split(QLatin1Char('\n'));
+    for (qsizetype i = fromLineStart ? 0 : 1; i < lines.size(); ++i)
+        if (lines[i].startsWith(QLatin1Char('\t')))
+            lines[i].remove(0, 1);
+    return lines.join(QLatin1Char('\n'));
+}
 
 QStringList THelpWin::topicCaptions()
 {
@@ -80,7 +105,7 @@ THelpWin::THelpWin(Builder &builder, QWidget *parent) : QDialog(parent, Qt::Wind
     enableHotTracking(Topics);
     styleAsHelp(Topics);
 
-    Help = new QTextEdit;
+    Help = new HelpView;
     Help->setObjectName(QStringLiteral("Help"));
     Help->setAccessibleName(QStringLiteral("Текст раздела справки"));
     Help->setReadOnly(true);

@@ -11,6 +11,11 @@ class QListWidget;
 class QListWidgetItem;
 class QTextEdit;
 
+// Text copied from a topic without the tab that indents each paragraph, so
+// that a copied example keeps only its own indentation. `fromLineStart`:
+// the copy begins at the start of a line, with its tab.
+QString withoutParagraphTabs(const QString &copied, bool fromLineStart);
+
 class THelpWin : public QDialog
 {
     Q_OBJECT

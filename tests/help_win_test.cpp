@@ -5,6 +5,7 @@
 #include "tests/help_describe.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -110,6 +111,40 @@ TEST_F(HelpWinTest, ShowsEachPickedTopicRendered)
         EXPECT_EQ(win->Help->textCursor().position(), 0);
         EXPECT_FALSE(win->Help->textCursor().hasSelection());
     }
+}
+
+// A copied example keeps its own indentation and loses the paragraphs' tabs.
+TEST(HelpCopy, ParagraphTabsAreDropped)
+{
+    const struct {
+        const char *copied;
+        bool fromLineStart;
+        const char *pasted;
+    } cases[] = {
+        {"\tif x then\n\t\tprint (1)\n\tend", true, "if x then\n\tprint (1)\nend"},
+        {"if x then\n\t\tprint (1)\n\tend", false, "if x then\n\tprint (1)\nend"},
+        {"\t\tprint (1)\n\tend", false, "\t\tprint (1)\nend"}, // begun within a line: its tabs are the code's
+        {"a line\n\n\tnext", true, "a line\n\nnext"},
+        {"no tabs", true, "no tabs"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(withoutParagraphTabs(QString::fromUtf8(c.copied), c.fromLineStart), QString::fromUtf8(c.pasted))
+            << c.copied;
+}
+
+TEST_F(HelpWinTest, CopyingAnExampleGivesItsCodeAsItIsWritten)
+{
+    lua(QStringLiteral("HELP = {'\\tТекст:\\n\\n\\t[color=2]if x then\\n\\t\\tprint (1)\\n\\tend[/color]'}"));
+    select(0);
+    const QString text = win->Help->toPlainText();
+    const qsizetype from = text.indexOf(QStringLiteral("if x")), to = text.indexOf(QStringLiteral("end")) + 3;
+    ASSERT_GT(from, 0);
+    QTextCursor cursor(win->Help->document());
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    win->Help->setTextCursor(cursor);
+    win->Help->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("if x then\n\tprint (1)\nend"));
 }
 
 TEST_F(HelpWinTest, PickingATopicAgainRendersItIdenticallyFromTheTop)
