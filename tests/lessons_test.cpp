@@ -137,10 +137,11 @@ protected:
         backToBuilder();
         return run;
     }
-    // Selects the code in the help and copies it with Ctrl+C, as the help advises.
+    // Selects the code in the help and copies it with Ctrl+C, as the help
+    // advises: the copy has no tab of the help's paragraphs.
     QString copyFromHelp(int n, const QString &start)
     {
-        const QString code = helpRun(n, start, Typed);
+        const QString code = helpRun(n, start, Typed).replace(QStringLiteral("\n\t"), QStringLiteral("\n"));
         QApplication::clipboard()->clear();
         help().Help->setFocus(Qt::MouseFocusReason); // the author selects in the viewer
         EXPECT_TRUE(help().Help->hasFocus());
