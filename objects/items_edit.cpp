@@ -139,11 +139,21 @@ void TItemsWin::deleteSelected()
 
 bool TItemsWin::ItemsDragOver(const QString &source, QTreeWidgetItem *target, bool ctrl, bool alt)
 {
-    QTreeWidgetItem *selected = Items->currentItem();
+    const DragSource from = source == QStringLiteral("Items")       ? DragSource::Items
+                            : source == QStringLiteral("PropNames") ? DragSource::PropNames
+                                                                    : DragSource::Other;
+    if (!dragOverAccepted(dragFacts(from, Items->currentItem(), target), DropMode_))
+        return false;
+    DropMode_ = dropModeFromKeys(ctrl, alt);
+    return true;
+}
+
+// What the drag-over rules read of the node `dragged` (the selected one, in
+// a drag with the mouse) over `target`.
+DragOver TItemsWin::dragFacts(DragSource source, QTreeWidgetItem *selected, QTreeWidgetItem *target) const
+{
     DragOver over;
-    over.source = source == QStringLiteral("Items")       ? DragSource::Items
-                  : source == QStringLiteral("PropNames") ? DragSource::PropNames
-                                                          : DragSource::Other;
+    over.source = source;
     over.selected = nodeCaption(selected);
     over.selectedIsReference = selected && nodeImage(selected) != OwnedNode;
     if (target) {
@@ -155,10 +165,7 @@ bool TItemsWin::ItemsDragOver(const QString &source, QTreeWidgetItem *target, bo
         for (int i = 0; i < target->childCount() && !over.targetHasChildLikeSelected; ++i)
             over.targetHasChildLikeSelected = nodeCaption(target->child(i)) == over.selected;
     }
-    if (!dragOverAccepted(over, DropMode_))
-        return false;
-    DropMode_ = dropModeFromKeys(ctrl, alt);
-    return true;
+    return over;
 }
 
 void TItemsWin::ItemsDragDrop(const QString &source, QTreeWidgetItem *target)
@@ -172,14 +179,54 @@ void TItemsWin::ItemsDragDrop(const QString &source, QTreeWidgetItem *target)
     if (nodeImage(selected) != OwnedNode && DropMode_ != Move)
         return;
     if (fromItems)
-        dropNode(target);
+        dropNode(selected, target);
     else if (source == QStringLiteral("PropNames"))
         dropProperty(target);
 }
 
-void TItemsWin::dropNode(QTreeWidgetItem *target)
+void TItemsWin::takeForMoving()
 {
     QTreeWidgetItem *selected = Items->currentItem();
+    if (!selected || nodeCaption(selected) == "world")
+        return;
+    taken_ = Taken{nodeCaption(selected), parentCaption(selected), nodeImage(selected) != OwnedNode};
+    Items->setAccessibleDescription(
+        QStringLiteral("Взят для переноса объект %1: выберите, куда его положить").arg(fromCp1251(taken_->caption)));
+}
+
+QTreeWidgetItem *TItemsWin::takenNode() const
+{
+    QTreeWidgetItem *owner = taken_ ? FindObjectNode(root(), taken_->owner) : nullptr;
+    for (int i = 0; owner && i < owner->childCount(); ++i) {
+        QTreeWidgetItem *child = owner->child(i);
+        if (nodeCaption(child) == taken_->caption && (nodeImage(child) != OwnedNode) == taken_->reference)
+            return child;
+    }
+    return nullptr;
+}
+
+void TItemsWin::putTaken(DropMode mode)
+{
+    QTreeWidgetItem *dragged = takenNode(), *target = Items->currentItem();
+    if (!dragged || !target) {
+        warn(QStringLiteral("Сначала выберите объект и возьмите его для переноса (Ctrl+X), затем выберите, куда его "
+                            "положить."));
+        return;
+    }
+    if (!dragOverAccepted(dragFacts(DragSource::Items, dragged, target), mode) ||
+        (nodeImage(dragged) != OwnedNode && mode != Move)) {
+        warn(QStringLiteral("Объект %1 нельзя так положить в %2.")
+                 .arg(fromCp1251(nodeCaption(dragged)), fromCp1251(nodeCaption(target))));
+        return;
+    }
+    taken_.reset();
+    Items->setAccessibleDescription(QString());
+    DropMode_ = mode;
+    dropNode(dragged, target);
+}
+
+void TItemsWin::dropNode(QTreeWidgetItem *selected, QTreeWidgetItem *target)
+{
     const std::string s = nodeCaption(selected), t = nodeCaption(target), p = parentCaption(selected);
     if (DropMode_ == Clone) {
         const std::string name = firstFreeName(b.host, s);

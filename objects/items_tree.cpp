@@ -7,11 +7,12 @@
 #include "shell/menu_item.h"
 #include "shell/text.h"
 
-#include <QHeaderView>
+#include <QAction>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -196,6 +197,30 @@ void TItemsWin::createPopupMenu()
     item("N6", QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { N6Click(); });
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N7"));
     item("N8", QStringLiteral("Обновить"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { N8Click(); });
+    createDragKeys();
+}
+
+// What a drag with the mouse does, from the keyboard: keys of the tree, not
+// items of its menu.
+void TItemsWin::createDragKeys()
+{
+    const auto key = [this](const char *name, const QString &caption, const QKeySequence &shortcut,
+                            std::function<void()> handler) {
+        auto *action = new QAction(caption, Items);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, std::move(handler));
+        Items->addAction(action);
+    };
+    key("TakeForMoving", QStringLiteral("Взять для переноса"), QKeySequence(Qt::CTRL | Qt::Key_X),
+        [this] { takeForMoving(); });
+    key("PutMoved", QStringLiteral("Перенести сюда"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+        [this] { putTaken(Move); });
+    key("PutCloned", QStringLiteral("Клонировать сюда"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+        [this] { putTaken(Clone); });
+    key("PutReference", QStringLiteral("Добавить ссылку сюда"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+        [this] { putTaken(AddReference); });
 }
 
 void TItemsWin::resizeEvent(QResizeEvent *event)

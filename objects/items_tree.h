@@ -9,6 +9,7 @@
 #include <QDockWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QLineEdit;
@@ -45,6 +46,10 @@ public:
     void N6Click();
     void N8Click();
     DropMode dropMode() const { return DropMode_; }
+    // The drag without a mouse: the selected node is taken, then put on the
+    // node selected later, moved, cloned or referenced, by the drag's rules.
+    void takeForMoving();
+    void putTaken(DropMode mode);
 
     // Shows a warning; replaceable so tests need no modal box.
     std::function<void(const QString &text)> warn;
@@ -59,6 +64,7 @@ protected:
 
 private:
     void createPopupMenu();
+    void createDragKeys();
     void ItemsChange(QTreeWidgetItem *current);
     void ItemsClick();
     void ItemsMouseDown(const QPoint &at);
@@ -66,7 +72,9 @@ private:
     void placeSearch();
     void showObject(const std::string &id);
     void deleteSelected();
-    void dropNode(QTreeWidgetItem *target);
+    DragOver dragFacts(DragSource source, QTreeWidgetItem *selected, QTreeWidgetItem *target) const;
+    void dropNode(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
+    QTreeWidgetItem *takenNode() const;
     void dropProperty(QTreeWidgetItem *target);
     QTreeWidgetItem *appendNode(QTreeWidgetItem *parent, const std::string &caption, int image);
     void moveNode(QTreeWidgetItem *node, QTreeWidgetItem *target);
@@ -75,6 +83,13 @@ private:
 
     Builder &b;
     DropMode DropMode_ = Move;
+    // The node taken for a drag without a mouse, found again by its
+    // caption and owner (the tree may have been rebuilt since).
+    struct Taken {
+        std::string caption, owner;
+        bool reference = false;
+    };
+    std::optional<Taken> taken_;
 };
 
 // Caption (CP1251) and image index of a tree node.

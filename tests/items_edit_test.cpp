@@ -198,6 +198,70 @@ TEST_F(ItemsEditTest, DropsMoveCloneAndReference)
     EXPECT_EQ(luaText(QStringLiteral("box.parent.uid")), QStringLiteral("hall"));
 }
 
+// The drag without a mouse: Ctrl+X takes the selected node, and on the node
+// selected next Ctrl+Shift+V moves it there, Ctrl+Shift+C clones it and
+// Ctrl+Shift+L adds a reference, with the statements and nodes of a drag
+// (a clone's node shows its children after a refresh, as after a drag); a
+// place a drag refuses is refused with a word.
+TEST_F(ItemsEditTest, TheKeyboardTakesAndPutsAsADragDoes)
+{
+    lua(QStringLiteral("world:create ('hall', '')"));
+    items().RefreshWorld("player");
+    items().Items->setFocus(); // the shortcuts are the tree's
+    ASSERT_TRUE(items().Items->hasFocus());
+    const struct {
+        const char *taken, *target;
+        QKeySequence put;
+        QStringList echoed;
+        QString tree;
+    } cases[] = {
+        {"box",
+         "hall",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+         {QStringLiteral("hall:clone (box, 'box0')")},
+         QStringLiteral("world:0[room:0[box:0[apple:0] player:0[apple:1]] hall:0[box0:0]]")},
+        {"box",
+         "hall",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+         {QStringLiteral("hall:add (box)")},
+         QStringLiteral("world:0[room:0[box:0[apple:0] player:0[apple:1]] hall:0[box0:0 box:1]]")},
+        {"player",
+         "hall",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+         {QStringLiteral("player:moveto (hall)")},
+         QStringLiteral("world:0[room:0[box:0[apple:0]] hall:0[box0:0[apple0:0] box:1 player:0[apple:1]]]")},
+        {"room", "box", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), {}, {}}, // into its own subtree
+        {"box", "box", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), {}, {}},  // onto itself
+    };
+    for (const auto &c : cases) {
+        const QString before = tree();
+        warnings.clear();
+        select(node(c.taken));
+        QTest::keySequence(items().Items, QKeySequence(Qt::CTRL | Qt::Key_X));
+        select(node(c.target));
+        markConsole();
+        QTest::keySequence(items().Items, c.put);
+        EXPECT_EQ(echoes().mid(0, int(c.echoed.size())), c.echoed) << c.taken << " " << c.target;
+        if (c.echoed.isEmpty()) {
+            EXPECT_EQ(warnings, QStringList{QStringLiteral("Объект %1 нельзя так положить в %2.")
+                                                .arg(QLatin1String(c.taken), QLatin1String(c.target))});
+            EXPECT_EQ(tree(), before);
+        } else {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(tree(), c.tree) << c.taken << " " << c.target;
+        }
+    }
+    // Nothing is taken after a put: a second put only says how to take.
+    warnings.clear();
+    select(node("box"));
+    QTest::keySequence(items().Items, QKeySequence(Qt::CTRL | Qt::Key_X));
+    select(node("room"));
+    QTest::keySequence(items().Items, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    QTest::keySequence(items().Items, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Сначала выберите объект"))) << warnings[0].toStdString();
+}
+
 TEST_F(ItemsEditTest, AReferenceMovesToAnotherHolder)
 {
     select(reference());
