@@ -11,6 +11,13 @@ namespace {
 class CaptionDelegate : public QStyledItemDelegate {
 public:
     CaptionDelegate(TItemsView *view) : QStyledItemDelegate(view), view(view) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        editor->setObjectName(QStringLiteral("CaptionEditor"));
+        editor->setAccessibleName(QStringLiteral("Идентификатор объекта"));
+        return editor;
+    }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
         const QString text = editor->property("text").toString();

@@ -68,8 +68,10 @@ void TPlayerWin::enableGameActions()
     SaveGame->setEnabled(playing);
     LoadGame->setEnabled(playing);
     Input->setEnabled(playing);
-    Output->setPlaceholderText(playing ? QString()
-                                       : QStringLiteral("Откройте игру: меню «Игра» → «Открыть игру…» (Ctrl+O)."));
+    // The hint is a description too: a screen reader does not read a placeholder.
+    const QString hint = playing ? QString() : QStringLiteral("Откройте игру: меню «Игра» → «Открыть игру…» (Ctrl+O).");
+    Output->setPlaceholderText(hint);
+    Output->setAccessibleDescription(hint);
     if (playing)
         Input->setFocus();
 }

@@ -188,8 +188,7 @@ void TPropertiesWin::ShowProperty(const std::string &id, const std::string &capt
     const QTreeWidgetItem *node = b.items->Items->currentItem();
     const std::string parent = node && node->parent() ? nodeCaption(node->parent()) : std::string();
     const MethodFrame frame = methodFrame(key, id, parent, toCp1251(ObjName->text()));
-    Begin->setText(fromCp1251(frame.begin));
-    End->setText(fromCp1251(frame.end));
+    showMethodFrame(fromCp1251(frame.begin), fromCp1251(frame.end));
     MarkKeywords();
     Method->document()->clearUndoRedoStacks(); // the loaded source is where undo stops
 }

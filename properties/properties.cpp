@@ -458,8 +458,20 @@ void TPropertiesWin::ObjNameChange(bool modifiedByUser)
     pendingEdit_.nameText = toCp1251(ObjName->text());
     methodTextPending_ = true;
     if (pendingEdit_.propertyCaption == ConstructorCaption && node->parent())
-        Begin->setText(fromCp1251(
-            constructorHead(nodeCaption(node->parent()), pendingEdit_.objectId, trimmed(pendingEdit_.nameText))));
+        showMethodFrame(fromCp1251(constructorHead(nodeCaption(node->parent()), pendingEdit_.objectId,
+                                                   trimmed(pendingEdit_.nameText))),
+                        End->text());
+}
+
+// The labels around the source; a screen reader hears them, and the editor
+// is described by its function's head, which names the object and the verb.
+void TPropertiesWin::showMethodFrame(const QString &begin, const QString &end)
+{
+    Begin->setText(begin);
+    End->setText(end);
+    Begin->setAccessibleName(QStringLiteral("Заголовок функции: ") + begin);
+    End->setAccessibleName(QStringLiteral("Конец функции: ") + end);
+    Method->setAccessibleDescription(begin);
 }
 
 void TPropertiesWin::ObjNameExit()

@@ -120,6 +120,7 @@ private:
     void MethodExit();
     bool MethodKeyPress(QChar typed);
     void setMethodText(const QString &text);
+    void showMethodFrame(const QString &begin, const QString &end);
 
     // data_editor.cpp
     void createDataPane(QWidget *pane);

@@ -3,12 +3,16 @@
 #include "errors/errors.h"
 #include "help/about.h"
 #include "help/help.h"
+#include "objects/items_tree.h"
+#include "properties/properties.h"
 #include "vocabulary/vocabulary.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -102,6 +106,26 @@ TEST_F(AccessibilityTest, ANameInTheVocabularyAndParseErrorWindowsBeginsWithTheV
     // What a control does beyond its caption is its description.
     EXPECT_TRUE(b().vocabulary->Accept->accessibleDescription().contains(QStringLiteral("файл")));
     EXPECT_FALSE(b().errors->Errors->accessibleDescription().isEmpty());
+}
+
+// What changes on the screen is said too: which function the method editor
+// holds, which tab the search box searches, what the caption editor edits.
+TEST_F(AccessibilityTest, NamesFollowWhatTheControlsShow)
+{
+    lua(QStringLiteral("world:create ('lamp', 'лампа'); lamp.ide_data = {look = 'print (1)'}; update_items ()"));
+    b().items->Items->setCurrentItem(b().items->FindObjectNode(b().items->root(), "lamp"));
+    b().properties->SelectProperty("look");
+    EXPECT_EQ(b().properties->Begin->accessibleName(), QStringLiteral("Заголовок функции: function lamp:look (event)"));
+    EXPECT_EQ(b().properties->End->accessibleName(), QStringLiteral("Конец функции: end"));
+    EXPECT_EQ(b().properties->Method->accessibleDescription(), QStringLiteral("function lamp:look (event)"));
+
+    b().vocabulary->VocabularyTab->setCurrentIndex(1);
+    EXPECT_EQ(b().vocabulary->Search->accessibleDescription(), QStringLiteral("Вкладка «Имена»"));
+
+    b().items->Items->setFocus();
+    b().items->ItemsKeyDown(Qt::Key_Insert); // a new object, its caption open for editing
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Идентификатор объекта"));
 }
 
 } // namespace

@@ -719,6 +719,7 @@ TEST(PlayerWindowWithoutGame, MenuWaitsForAGame)
     EXPECT_TRUE(window.Output->toPlainText().isEmpty());
     EXPECT_EQ(window.Output->placeholderText(),
               QStringLiteral("Откройте игру: меню «Игра» → «Открыть игру…» (Ctrl+O)."));
+    EXPECT_EQ(window.Output->accessibleDescription(), window.Output->placeholderText()); // read by a screen reader
     EXPECT_EQ(window.OpenGame->objectName(), QStringLiteral("OpenGame"));
     EXPECT_EQ(window.Output->accessibleName(), QStringLiteral("Текст игры"));
     EXPECT_EQ(window.Input->accessibleName(), QStringLiteral("Ваша команда"));

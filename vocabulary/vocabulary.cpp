@@ -166,6 +166,9 @@ void TVocabularyWin::VocabularyTabChange()
     Vocabulary->endEditing();
     Accept->setEnabled(false);
     unwritten_ = false;
+    // The search box takes the focus after a load: it says which words it searches.
+    Search->setAccessibleDescription(
+        QStringLiteral("Вкладка «%1»").arg(VocabularyTab->tabText(std::max(0, tabIndex()))));
     Vocabulary->setCurrentDirectly({0, 0});
     const QString file = fileName();
     Lines lines;
