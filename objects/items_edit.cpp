@@ -181,7 +181,7 @@ void TItemsWin::ItemsDragDrop(const QString &source, QTreeWidgetItem *target)
     if (fromItems)
         dropNode(selected, target);
     else if (source == QStringLiteral("PropNames"))
-        dropProperty(target);
+        dropProperty(selectedCaption(), b.properties->selectedPropertyCaption(), target);
 }
 
 void TItemsWin::takeForMoving()
@@ -189,14 +189,24 @@ void TItemsWin::takeForMoving()
     QTreeWidgetItem *selected = Items->currentItem();
     if (!selected || nodeCaption(selected) == "world")
         return;
-    taken_ = Taken{nodeCaption(selected), parentCaption(selected), nodeImage(selected) != OwnedNode};
+    taken_ = Taken{nodeCaption(selected), parentCaption(selected), nodeImage(selected) != OwnedNode, std::string()};
     Items->setAccessibleDescription(
         QStringLiteral("Взят для переноса объект %1: выберите, куда его положить").arg(fromCp1251(taken_->caption)));
 }
 
+void TItemsWin::takeProperty(const std::string &id, const std::string &caption)
+{
+    if (id.empty() || caption.empty())
+        return;
+    taken_ = Taken{id, std::string(), false, caption};
+    Items->setAccessibleDescription(QStringLiteral("Взято для переноса свойство %1 объекта %2: выберите, куда его "
+                                                   "скопировать")
+                                        .arg(fromCp1251(caption), fromCp1251(id)));
+}
+
 QTreeWidgetItem *TItemsWin::takenNode() const
 {
-    QTreeWidgetItem *owner = taken_ ? FindObjectNode(root(), taken_->owner) : nullptr;
+    QTreeWidgetItem *owner = taken_ && taken_->property.empty() ? FindObjectNode(root(), taken_->owner) : nullptr;
     for (int i = 0; owner && i < owner->childCount(); ++i) {
         QTreeWidgetItem *child = owner->child(i);
         if (nodeCaption(child) == taken_->caption && (nodeImage(child) != OwnedNode) == taken_->reference)
@@ -207,6 +217,10 @@ QTreeWidgetItem *TItemsWin::takenNode() const
 
 void TItemsWin::putTaken(DropMode mode)
 {
+    if (taken_ && !taken_->property.empty()) {
+        putTakenProperty(mode);
+        return;
+    }
     QTreeWidgetItem *dragged = takenNode(), *target = Items->currentItem();
     if (!dragged || !target) {
         warn(QStringLiteral("Сначала выберите объект и возьмите его для переноса (Ctrl+X), затем выберите, куда его "
@@ -223,6 +237,26 @@ void TItemsWin::putTaken(DropMode mode)
     Items->setAccessibleDescription(QString());
     DropMode_ = mode;
     dropNode(dragged, target);
+}
+
+void TItemsWin::putTakenProperty(DropMode mode)
+{
+    const Taken property = *taken_;
+    QTreeWidgetItem *owner = FindObjectNode(root(), property.caption), *target = Items->currentItem();
+    if (!owner || !target)
+        return;
+    if (mode != Move) {
+        warn(QStringLiteral("Свойство можно только скопировать на другой объект: Ctrl+Shift+V."));
+        return;
+    }
+    if (!dragOverAccepted(dragFacts(DragSource::PropNames, owner, target), Move)) {
+        warn(QStringLiteral("Свойство %1 объекта %2 нельзя скопировать в %3.")
+                 .arg(fromCp1251(property.property), fromCp1251(property.caption), fromCp1251(nodeCaption(target))));
+        return;
+    }
+    taken_.reset();
+    Items->setAccessibleDescription(QString());
+    dropProperty(property.caption, property.property, target);
 }
 
 void TItemsWin::dropNode(QTreeWidgetItem *selected, QTreeWidgetItem *target)
@@ -248,11 +282,11 @@ void TItemsWin::dropNode(QTreeWidgetItem *selected, QTreeWidgetItem *target)
     }
 }
 
-// Copies the dragged property of the selected object to the target, silently.
-void TItemsWin::dropProperty(QTreeWidgetItem *target)
+// Copies the property of the object `s` to the target, silently.
+void TItemsWin::dropProperty(const std::string &s, const std::string &propertyCaption, QTreeWidgetItem *target)
 {
-    const std::string s = selectedCaption(), t = nodeCaption(target);
-    const std::string key = captionToKey(b.properties->selectedPropertyCaption());
+    const std::string t = nodeCaption(target);
+    const std::string key = captionToKey(propertyCaption);
     b.markModified();
     if (key == DataCaption) {
         b.RunLua(t + ".data = clone (" + s + ".data)");

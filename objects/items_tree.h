@@ -49,6 +49,9 @@ public:
     // The drag without a mouse: the selected node is taken, then put on the
     // node selected later, moved, cloned or referenced, by the drag's rules.
     void takeForMoving();
+    // Takes the property `caption` of the object `id` instead: putting it
+    // (Ctrl+Shift+V) copies it to the selected object, as its drag does.
+    void takeProperty(const std::string &id, const std::string &caption);
     void putTaken(DropMode mode);
 
     // Shows a warning; replaceable so tests need no modal box.
@@ -75,7 +78,8 @@ private:
     DragOver dragFacts(DragSource source, QTreeWidgetItem *selected, QTreeWidgetItem *target) const;
     void dropNode(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
     QTreeWidgetItem *takenNode() const;
-    void dropProperty(QTreeWidgetItem *target);
+    void dropProperty(const std::string &source, const std::string &propertyCaption, QTreeWidgetItem *target);
+    void putTakenProperty(DropMode mode);
     QTreeWidgetItem *appendNode(QTreeWidgetItem *parent, const std::string &caption, int image);
     void moveNode(QTreeWidgetItem *node, QTreeWidgetItem *target);
     void renameNode(QTreeWidgetItem *node, const QString &caption);
@@ -88,6 +92,7 @@ private:
     struct Taken {
         std::string caption, owner;
         bool reference = false;
+        std::string property; // a property of the object `caption` when not empty
     };
     std::optional<Taken> taken_;
 };

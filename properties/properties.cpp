@@ -9,6 +9,7 @@
 #include "shell/text.h"
 #include "vocabulary/vocabulary.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -132,6 +133,15 @@ void TPropertiesWin::createPopupMenu1()
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
     addMenuItem(PopupMenu1, "N10", QStringLiteral("Конструктор"), QKeySequence(), [this] { N10Click(); });
     addMenuItem(PopupMenu1, "N4", QStringLiteral("Отлавливатель"), QKeySequence(), [this] { N4Click(); });
+    // The drag of a property onto an object, from the keyboard: Ctrl+X here,
+    // then Ctrl+Shift+V on the object in the tree.
+    auto *take = new QAction(QStringLiteral("Взять для переноса"), PropNames);
+    take->setObjectName(QStringLiteral("TakeProperty"));
+    take->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    take->setShortcutContext(Qt::WidgetShortcut);
+    connect(take, &QAction::triggered, this,
+            [this] { b.items->takeProperty(selectedObject(), selectedPropertyCaption()); });
+    PropNames->addAction(take);
 }
 
 void TPropertiesWin::FormShow()

@@ -2,6 +2,7 @@
 
 #include "objects/items_tree.h"
 #include "properties/properties.h"
+#include "properties/property_text.h"
 #include "shell/main.h"
 #include "shell/text.h"
 
@@ -303,6 +304,44 @@ TEST_F(ItemsEditTest, APropertyDropCopiesTheSourceSilently)
     EXPECT_EQ(luaText(QStringLiteral("room.data.n")), QStringLiteral("5"));
     lua(QStringLiteral("room.data.n = 6"));
     EXPECT_EQ(luaText(QStringLiteral("box.data.n")), QStringLiteral("5"));
+}
+
+// A property goes to another object from the keyboard as its drag does:
+// Ctrl+X in the property list, Ctrl+Shift+V on the object in the tree.
+TEST_F(ItemsEditTest, TheKeyboardCopiesAPropertyAsItsDragDoes)
+{
+    lua(QStringLiteral("box.ide_data = {look = 'print (\"ящик\")'}; dofile 'postload.lua'; box.data.n = 5"));
+    const struct {
+        QString property;
+        const char *check, *expected;
+    } cases[] = {
+        {QStringLiteral("look"), "room.ide_data.look", "print (\"ящик\")"},
+        {QStringLiteral("Данные"), "room.data.n", "5"},
+    };
+    for (const auto &c : cases) {
+        items().RefreshWorld("box");
+        b().properties->SelectProperty(toCp1251(c.property));
+        b().properties->PropNames->setFocus();
+        QTest::keySequence(b().properties->PropNames, QKeySequence(Qt::CTRL | Qt::Key_X));
+        select(node("room"));
+        items().Items->setFocus();
+        markConsole();
+        QTest::keySequence(items().Items, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+        EXPECT_TRUE(echoes().isEmpty()) << c.check; // silently, as the drag
+        EXPECT_EQ(luaText(QString::fromLatin1(c.check)), QString::fromUtf8(c.expected)) << c.check;
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    }
+    // Onto its own object, or as a clone, a property is refused with a word.
+    items().RefreshWorld("box");
+    b().properties->SelectProperty("look");
+    b().properties->PropNames->setFocus();
+    QTest::keySequence(b().properties->PropNames, QKeySequence(Qt::CTRL | Qt::Key_X));
+    items().Items->setFocus();
+    QTest::keySequence(items().Items, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    QTest::keySequence(items().Items, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)); // box is selected
+    EXPECT_EQ(warnings,
+              (QStringList{QStringLiteral("Свойство можно только скопировать на другой объект: Ctrl+Shift+V."),
+                           QStringLiteral("Свойство look объекта box нельзя скопировать в box.")}));
 }
 
 TEST_F(ItemsEditTest, LiftMovesEveryChildUpInOrder)
