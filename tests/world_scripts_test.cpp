@@ -682,6 +682,28 @@ TEST_F(ScratchFolderTest, DataTooDeepToWriteFailsOnlyTheSave)
     EXPECT_EQ(text("tostring (saved) .. tostring (again)"), "falsetrue");
 }
 
+// A save that a player's text editor turned into UTF-8 restores the same
+// texts; one holding a character CP1251 has not is read as it stands.
+TEST_F(ScratchFolderTest, ASaveTurnedIntoUtf8RestoresTheSameTexts)
+{
+    const char *const note = "Ёжик «в тумане» — №1… ещё";
+    const struct {
+        const char *firstLine; // put before the save's text
+        bool converted;
+    } cases[] = {{"", true}, {"-- 日\n", false}};
+    host.RunLua(SavedRoom);
+    for (const auto &c : cases) {
+        host.RunLua("box.data.note = " + luaLongString(cp1251(note)) + "\nsave ('game.sav')");
+        QStringDecoder fromCp1251("windows-1251");
+        const QString saved = fromCp1251(QByteArray::fromStdString(readFile("game.sav")));
+        writeFile("game.sav", c.firstLine + saved.toUtf8().toStdString());
+        host.RunLua("box.data.note = nil\nloaded = load ('game.sav')");
+        EXPECT_TRUE(errors().empty()) << errors().front();
+        EXPECT_EQ(text("tostring (loaded)"), "true") << c.firstLine;
+        EXPECT_EQ(text("box.data.note"), c.converted ? cp1251(note) : std::string(note)) << c.firstLine;
+    }
+}
+
 TEST_F(ScratchFolderTest, SaveReplacesAnOldSaveAndSaysItDid)
 {
     host.RunLua(std::string(SavedRoom) + "first = save ('game.sav')\n"

@@ -431,6 +431,43 @@ local function read_file (file)
   return text
 end
 
+-- The CP1251 byte of each character a Russian save holds, by its UTF-8
+-- bytes: the letters, Ё and ё, the no-break space, « » – — … and №.
+local cp1251_of = {}
+do
+  local function add (code, byte)
+    local bytes
+    if code < 2048 then
+      bytes = string.char (192 + math.floor (code / 64), 128 + math.mod (code, 64))
+    else
+      bytes = string.char (224 + math.floor (code / 4096), 128 + math.mod (math.floor (code / 64), 64),
+                           128 + math.mod (code, 64))
+    end
+    cp1251_of [bytes] = string.char (byte)
+  end
+  for code = 1040, 1103 do add (code, code - 848) end -- А..я
+  add (1025, 168) add (1105, 184) add (160, 160) add (171, 171) add (187, 187)
+  add (8211, 150) add (8212, 151) add (8230, 133) add (8470, 185)
+end
+
+-- A save that a text editor turned into UTF-8 back in CP1251, the game's
+-- own encoding; any other text as it is (a CP1251 text is not UTF-8 at its
+-- first letter).
+local function in_cp1251 (text)
+  local utf8 = "[\192-\239][\128-\191][\128-\191]?"
+  if not string.find (text, "[\128-\255]") or string.find (string.gsub (text, utf8, ""), "[\128-\255]") then
+    return text
+  end
+  local unknown = false
+  local converted = string.gsub (text, utf8, function (c)
+    local byte = cp1251_of [c]
+    if not byte then unknown = true end
+    return byte or c
+  end)
+  if unknown then return text end
+  return converted
+end
+
 -- load (file) restores the state that save (file) wrote. A file that cannot
 -- be read, or whose restore fails, is reported, false returned and the game
 -- left unchanged.
@@ -441,7 +478,7 @@ function load (file)
     return false
   end
   local ok
-  ok, message = run_save (text, "@" .. tostring (file))
+  ok, message = run_save (in_cp1251 (text), "@" .. tostring (file))
   if not ok then
     error_print ("Сохранение " .. tostring (file) .. " не восстановлено: " .. message)
   elseif forget_phrases then
