@@ -187,8 +187,15 @@ void TItemsWin::ItemsDragDrop(const QString &source, QTreeWidgetItem *target)
 void TItemsWin::takeForMoving()
 {
     QTreeWidgetItem *selected = Items->currentItem();
-    if (!selected || nodeCaption(selected) == "world")
+    if (!selected)
         return;
+    if (nodeCaption(selected) == "world") {
+        // Nothing is taken then, not even what was taken before.
+        taken_.reset();
+        Items->setAccessibleDescription(QString());
+        warn(QStringLiteral("Объект world не переносится: он корень мира."));
+        return;
+    }
     taken_ = Taken{nodeCaption(selected), parentCaption(selected), nodeImage(selected) != OwnedNode, std::string()};
     Items->setAccessibleDescription(
         QStringLiteral("Взят для переноса объект %1: выберите, куда его положить").arg(fromCp1251(taken_->caption)));

@@ -252,6 +252,18 @@ TEST_F(ItemsEditTest, TheKeyboardTakesAndPutsAsADragDoes)
             EXPECT_EQ(tree(), c.tree) << c.taken << " " << c.target;
         }
     }
+    // world cannot be taken, and taking it lets go of what was taken before.
+    warnings.clear();
+    select(node("box"));
+    QTest::keySequence(items().Items, QKeySequence(Qt::CTRL | Qt::Key_X));
+    select(items().root());
+    QTest::keySequence(items().Items, QKeySequence(Qt::CTRL | Qt::Key_X));
+    select(node("room"));
+    QTest::keySequence(items().Items, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings[0], QStringLiteral("Объект world не переносится: он корень мира."));
+    EXPECT_TRUE(warnings[1].startsWith(QStringLiteral("Сначала выберите объект"))) << warnings[1].toStdString();
+    EXPECT_EQ(luaText(QStringLiteral("box.parent.uid")), QStringLiteral("room")); // not moved
     // Nothing is taken after a put: a second put only says how to take.
     warnings.clear();
     select(node("box"));
