@@ -148,8 +148,9 @@ bool TItemsWin::ItemsDragOver(const QString &source, QTreeWidgetItem *target, bo
     return true;
 }
 
-// What the drag-over rules read of the node `dragged` (the selected one, in
-// a drag with the mouse) over `target`.
+// What the drag-over rules read of the node `selected` (the dragged one: the
+// current node in a drag with the mouse, the taken one from the keyboard)
+// over `target`.
 DragOver TItemsWin::dragFacts(DragSource source, QTreeWidgetItem *selected, QTreeWidgetItem *target) const
 {
     DragOver over;
@@ -176,7 +177,7 @@ void TItemsWin::ItemsDragDrop(const QString &source, QTreeWidgetItem *target)
     const bool fromItems = source == QStringLiteral("Items");
     if (fromItems && nodeCaption(selected) == "world")
         return;
-    if (nodeImage(selected) != OwnedNode && DropMode_ != Move)
+    if (!dropsInMode(nodeImage(selected) != OwnedNode, DropMode_))
         return;
     if (fromItems)
         dropNode(selected, target);
@@ -190,9 +191,7 @@ void TItemsWin::takeForMoving()
     if (!selected)
         return;
     if (nodeCaption(selected) == "world") {
-        // Nothing is taken then, not even what was taken before.
-        taken_.reset();
-        Items->setAccessibleDescription(QString());
+        letGoOfTaken(); // nothing is taken then, not even what was taken before
         warn(QStringLiteral("Объект world не переносится: он корень мира."));
         return;
     }
@@ -209,6 +208,12 @@ void TItemsWin::takeProperty(const std::string &id, const std::string &caption)
     Items->setAccessibleDescription(QStringLiteral("Взято для переноса свойство %1 объекта %2: выберите, куда его "
                                                    "скопировать")
                                         .arg(fromCp1251(caption), fromCp1251(id)));
+}
+
+void TItemsWin::letGoOfTaken()
+{
+    taken_.reset();
+    Items->setAccessibleDescription(QString());
 }
 
 QTreeWidgetItem *TItemsWin::takenNode() const
@@ -235,13 +240,12 @@ void TItemsWin::putTaken(DropMode mode)
         return;
     }
     if (!dragOverAccepted(dragFacts(DragSource::Items, dragged, target), mode) ||
-        (nodeImage(dragged) != OwnedNode && mode != Move)) {
+        !dropsInMode(nodeImage(dragged) != OwnedNode, mode)) {
         warn(QStringLiteral("Объект %1 нельзя так положить в %2.")
                  .arg(fromCp1251(nodeCaption(dragged)), fromCp1251(nodeCaption(target))));
         return;
     }
-    taken_.reset();
-    Items->setAccessibleDescription(QString());
+    letGoOfTaken();
     DropMode_ = mode;
     dropNode(dragged, target);
 }
@@ -261,8 +265,7 @@ void TItemsWin::putTakenProperty(DropMode mode)
                  .arg(fromCp1251(property.property), fromCp1251(property.caption), fromCp1251(nodeCaption(target))));
         return;
     }
-    taken_.reset();
-    Items->setAccessibleDescription(QString());
+    letGoOfTaken();
     dropProperty(property.caption, property.property, target);
 }
 

@@ -76,8 +76,9 @@ private:
     void showObject(const std::string &id);
     void deleteSelected();
     DragOver dragFacts(DragSource source, QTreeWidgetItem *selected, QTreeWidgetItem *target) const;
-    void dropNode(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
+    void dropNode(QTreeWidgetItem *selected, QTreeWidgetItem *target);
     QTreeWidgetItem *takenNode() const;
+    void letGoOfTaken();
     void dropProperty(const std::string &source, const std::string &propertyCaption, QTreeWidgetItem *target);
     void putTakenProperty(DropMode mode);
     QTreeWidgetItem *appendNode(QTreeWidgetItem *parent, const std::string &caption, int image);

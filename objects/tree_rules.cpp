@@ -19,6 +19,11 @@ bool dragOverAccepted(const DragOver &over, DropMode mode)
     return true;
 }
 
+bool dropsInMode(bool draggedIsReference, DropMode mode)
+{
+    return !draggedIsReference || mode == Move;
+}
+
 DropMode dropModeFromKeys(bool ctrl, bool alt)
 {
     if (alt)

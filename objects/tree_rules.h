@@ -27,6 +27,10 @@ struct DragOver {
 // event recorded.
 bool dragOverAccepted(const DragOver &over, DropMode mode);
 
+// Whether a node dropped in `mode` is dropped at all: a reference node only
+// moves to another holder; it is neither cloned nor referenced again.
+bool dropsInMode(bool draggedIsReference, DropMode mode);
+
 // The mode the keys choose: Ctrl clones, Alt (over Ctrl) adds a reference.
 DropMode dropModeFromKeys(bool ctrl, bool alt);
 

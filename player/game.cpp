@@ -9,6 +9,8 @@
 
 #include <lua.hpp>
 
+#include <utility>
+
 namespace
 {
 
@@ -137,6 +139,15 @@ bool PlayerGame::open(const std::string &path)
         return false;
     }
     return errors_ == before;
+}
+
+std::vector<OutputLine> PlayerGame::openHeld(const std::string &path)
+{
+    std::vector<OutputLine> held;
+    OutputFn output = std::exchange(output_, [&held](const OutputLine &line) { held.push_back(line); });
+    open(path);
+    output_ = std::move(output);
+    return held;
 }
 
 void PlayerGame::play(const std::string &phrase)

@@ -34,14 +34,15 @@ public:
     // A fresh state with print, error_print, the styling functions and
     // _ALERT routed to error_print, so that every Lua error is an Error line.
     explicit PlayerGame(OutputFn output);
-    // Where the lines go from now on.
-    void setOutput(OutputFn output) { output_ = std::move(output); }
 
     // Runs the compiled game (its path as the file system spells it); the
     // game's last line starts it. False when it raised an error. A file that
     // cannot be read or is not Lua is reported as one Error line and the
     // game refuses to play.
     bool open(const std::string &path);
+    // open, with the lines it writes handed back rather than to the output,
+    // so that the caller can first see whether a game was loaded.
+    std::vector<OutputLine> openHeld(const std::string &path);
     // open found no game in its file; phrases, save and restore are refused then.
     bool loadFailed() const { return loadFailed_; }
     // Hands one typed phrase (CP1251) to parse, echoing it as a Phrase line.

@@ -80,10 +80,8 @@ void TPlayerWin::openGame(const QString &path)
 {
     // The new game's first lines wait until it is known to be a game: a file
     // that is none leaves the game being played, and its text, as they were.
-    std::vector<OutputLine> opening;
-    auto game = std::make_unique<PlayerGame>([&opening](const OutputLine &line) { opening.push_back(line); });
-    game->open(QFile::encodeName(path).toStdString());
-    game->setOutput([this](const OutputLine &line) { appendLine(line); });
+    auto game = std::make_unique<PlayerGame>([this](const OutputLine &line) { appendLine(line); });
+    const std::vector<OutputLine> opening = game->openHeld(QFile::encodeName(path).toStdString());
     const bool keepPlaying = game->loadFailed() && game_ && !game_->loadFailed();
     if (!keepPlaying) {
         Output->clear();

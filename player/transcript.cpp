@@ -26,9 +26,8 @@ std::string transcriptLine(const OutputLine &line)
 int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases, std::ostream &out, std::ostream &err)
 {
     // Why a file is no game is the command's failure, not a line of the transcript.
-    std::vector<OutputLine> opening;
-    PlayerGame game([&opening](const OutputLine &line) { opening.push_back(line); });
-    game.open(gamePath);
+    PlayerGame game([&out](const OutputLine &line) { out << transcriptLine(line) << '\n'; });
+    const std::vector<OutputLine> opening = game.openHeld(gamePath);
     std::ostream &first = game.loadFailed() ? err : out;
     for (const OutputLine &line : opening)
         first << transcriptLine(line) << '\n';
@@ -36,7 +35,6 @@ int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases
         err.flush();
         return 2;
     }
-    game.setOutput([&out](const OutputLine &line) { out << transcriptLine(line) << '\n'; });
     for (const QByteArray &phrase : phrases)
         game.play(toCp1251(QString::fromUtf8(phrase)));
     out.flush();
