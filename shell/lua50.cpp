@@ -404,6 +404,27 @@ int lua50Loadstring(lua_State *L)
     return loadResult(L, loadRewritten(L, std::string_view(text, length), shown.c_str()));
 }
 
+} // namespace
+
+bool loadThroughLoadstring(lua_State *L, const std::string &text)
+{
+    lua_getglobal(L, "loadstring"); // loadstring
+    if (lua_tocfunction(L, -1) == lua50Loadstring) {
+        // Loaded from here, as that loadstring would: a text of megabytes made
+        // into a Lua string first would cost a copy, and the collector a walk.
+        lua_pop(L, 1);                                                            //
+        return loadRewritten(L, text, shownChunkName(text.c_str()).c_str()) == 0; // chunk or message
+    }
+    lua_pushlstring(L, text.data(), text.size()); // loadstring, text
+    lua_call(L, 1, 2);                            // chunk, message
+    const bool loaded = !lua_isnil(L, -2);
+    lua_remove(L, loaded ? -1 : -2); // chunk or message
+    return loaded;
+}
+
+namespace
+{
+
 int lua50Loadfile(lua_State *L)
 {
     return loadResult(L, loadRewrittenFile(L, luaL_optstring(L, 1, nullptr)));

@@ -24,6 +24,10 @@ int loadRewritten(lua_State *L, std::string_view text, const char *name);
 // the message, and returns the status.
 int loadRewrittenFile(lua_State *L, const char *filename);
 
+// loadstring (text) through the global loadstring: pushes the chunk and
+// returns true, or pushes the message and returns false.
+bool loadThroughLoadstring(lua_State *L, const std::string &text);
+
 // The chunk name Lua would show for a chunk loaded from `text` under its
 // own name: the text's first line and the break after it.
 std::string shownChunkName(const char *text);

@@ -221,13 +221,9 @@ struct LoadedText {
 int loadAndCall(lua_State *L)
 {
     LoadedText &loaded = *static_cast<LoadedText *>(lua_touserdata(L, 1));
-    lua_getglobal(L, "loadstring");                             // ud, loadstring
-    lua_pushlstring(L, loaded.text.data(), loaded.text.size()); // ud, loadstring, text
-    lua_call(L, 1, 2);                                          // ud, chunk, message
-    if (lua_isnil(L, -2))
+    if (!loadThroughLoadstring(L, loaded.text)) // ud, chunk or message
         return lua_error(L);
     loaded.compiled = true;
-    lua_pop(L, 1);     // ud, chunk
     lua_call(L, 0, 0); // ud
     return 0;
 }

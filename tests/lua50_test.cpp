@@ -526,6 +526,15 @@ TEST_F(Lua50Test, ALoadedTextRunsOnceAndReportsWhyItDoesNotCompile)
     EXPECT_EQ(lua_gettop(L), top);
 }
 
+TEST_F(Lua50Test, ALoadedTextGoesThroughALoadstringTheAuthorPutInPlace)
+{
+    run("loadstring = function (text) given = text; return nil, 'refused' end");
+    host.RunLoadedText("ran = true");
+    EXPECT_EQ(host.LuaValueText("err"), "refused");
+    EXPECT_EQ(run("r = given"), "ran = true");
+    EXPECT_EQ(host.LuaValueText("ran"), "");
+}
+
 TEST_F(Lua50FileTest, RequireSearchesLua50Path)
 {
     write("nested50.lua", "#!/usr/bin/lua\nloads = (loads or 0) + 1 return [[a [[b]] c]]");
