@@ -175,7 +175,8 @@ end
 -- o and every object it owns, owners first, in the order of items; then
 -- the same objects as a set.
 function owned_tree (o)
-  local list, seen, count, getn = {}, {}, 0, table.getn
+  local list, seen, count = {}, {}, 0
+  local getn, getmetatable, methods = table.getn, getmetatable, object_methods
   local function visit (x)
     seen [x] = true
     count = count + 1
@@ -184,7 +185,10 @@ function owned_tree (o)
     if type (items) ~= "table" then return end
     for i = 1, getn (items) do
       local child = items [i]
-      if is_object (child) and child.parent == x and not seen [child] then visit (child) end
+      -- is_object, written out: this runs for every object of a save
+      if type (child) == "table" and getmetatable (child) == methods and child.parent == x and not seen [child] then
+        visit (child)
+      end
     end
   end
   visit (o)
@@ -196,12 +200,14 @@ end
 -- leaves it, no statement is needed: its table is only remembered, in case
 -- other data refers to it.
 function write_data (w, objects, created)
+  local seen, getmetatable, methods = w.seen, getmetatable, object_methods
   for i = 1, table.getn (objects) do
     local o = objects [i]
-    if named (o) then
+    -- named (o), written out: this runs for every object of a save
+    if type (o) == "table" and getmetatable (o) == methods and _G [o.uid] == o then
       local data = o.data
-      if created and created (o) and type (data) == "table" and next (data) == nil and not w.seen [data] then
-        w.seen [data] = o
+      if created and type (data) == "table" and next (data) == nil and not seen [data] and created (o) then
+        seen [data] = o
       else
         write_value (w, object_expression (o) .. ".data", data)
       end
