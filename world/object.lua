@@ -263,8 +263,10 @@ end
 -- and the set of the objects found, each marked true.
 local function reachable_objects (root)
   local found, list, count, stack, top = {}, {}, 0, {}, 0
+  local getn, getmetatable, methods = table.getn, getmetatable, object_methods
   local function push (o)
-    if not found [o] and is_object (o) then
+    -- is_object (o), written out: this runs for every object of every check
+    if not found [o] and type (o) == "table" and getmetatable (o) == methods then
       found [o] = true
       count = count + 1
       list [count] = o
@@ -280,7 +282,7 @@ local function reachable_objects (root)
       push (o.parent)
       local items, parents = o.items, o.parents
       if type (items) == "table" then
-        for i = 1, table.getn (items) do push (items [i]) end
+        for i = 1, getn (items) do push (items [i]) end
       end
       if type (parents) == "table" then
         for holder in pairs (parents) do push (holder) end
