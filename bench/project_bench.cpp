@@ -94,10 +94,10 @@ void LoadRunAndRefresh(benchmark::State &state)
     }
 }
 
-BENCHMARK(Save)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
-BENCHMARK(WriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
-BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK(LoadRunAndRefresh)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(Save)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(9);
+BENCHMARK(WriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(9);
+BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9);
+BENCHMARK(LoadRunAndRefresh)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9);
 
 } // namespace
 
@@ -105,8 +105,8 @@ int main(int argc, char **argv)
 {
     folder = std::make_unique<QTemporaryDir>();
     return runBuilderBenchmarks(argc, argv,
-                                {{"save", "Save/iterations:5/repeats:3", "WriteSameBytes/iterations:5/repeats:3", 3},
-                                 {"open", "Open/iterations:3/repeats:3", "LoadRunAndRefresh/iterations:3/repeats:3",
+                                {{"save", "Save/iterations:5/repeats:9", "WriteSameBytes/iterations:5/repeats:9", 3},
+                                 {"open", "Open/iterations:3/repeats:9", "LoadRunAndRefresh/iterations:3/repeats:9",
                                   1.5}},
                                 [] {
                                     b().host.setProgramFolder(QDir::currentPath().toStdString() + "/");
