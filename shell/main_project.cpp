@@ -57,6 +57,15 @@ QString namesInAQuestion(const std::vector<std::string> &uids)
     return text;
 }
 
+// Why a text cannot be written when the tree holds objects it cannot name.
+QString unnamedObjectsText(const std::vector<std::string> &uids)
+{
+    return QStringLiteral("текст проекта называет каждый объект переменной с его именем, а эти объекты дерева не "
+                          "хранятся в переменных со своими именами: %1. Верните каждый объект в его переменную "
+                          "или уберите его из дерева.")
+        .arg(namesInAQuestion(uids));
+}
+
 struct Answer {
     QMessageBox::StandardButton button;
     QString caption;
@@ -205,8 +214,15 @@ bool TMainWin::SaveProject(const std::string &target)
     b.items->Items->setFocus();
     if (target == "clipboard")
         return copyToClipboard();
-    const std::string script = projectScript(b.host, b.items->projectNode(b.items->root()));
+    const ProjectNode world = b.items->projectNode(b.items->root());
     const QString shownTarget = QFile::decodeName(QByteArray::fromStdString(target));
+    const std::vector<std::string> unnamed = unnamedObjects(b.host, world);
+    if (!unnamed.empty()) {
+        showError(QStringLiteral("Не удалось записать проект в файл %1: %2 Файл остался прежним.")
+                      .arg(shownTarget, unnamedObjectsText(unnamed)));
+        return false;
+    }
+    const std::string script = projectScript(b.host, world);
     // The file is whole only once postsave.lua has appended the data: till
     // then the previous one is kept, to be put back if that fails.
     KeptFile previous(target);
@@ -271,7 +287,13 @@ bool TMainWin::copyToClipboard()
 {
     QTreeWidgetItem *selected = b.items->Items->currentItem();
     const std::string n = nodeCaption(selected);
-    std::string text = subtreeText(b.host, b.items->projectNode(selected), nodeCaption(selected->parent()));
+    const ProjectNode subtree = b.items->projectNode(selected);
+    const std::vector<std::string> unnamed = unnamedObjects(b.host, subtree);
+    if (!unnamed.empty()) {
+        showError(QStringLiteral("Не удалось скопировать %1: %2").arg(fromCp1251(n), unnamedObjectsText(unnamed)));
+        return false;
+    }
+    std::string text = subtreeText(b.host, subtree, nodeCaption(selected->parent()));
     if (!b.RunLua("temp = " + n + "\ndofile 'copynode.lua'")) {
         showError(QStringLiteral("Не удалось скопировать %1: copynode.lua не записал данные (причина — в консоли).")
                       .arg(fromCp1251(n)));

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <sys/stat.h>
@@ -211,6 +212,43 @@ std::string projectScript(LuaHost &host, const ProjectNode &world)
     script += host.DeferredLines;
     script += "update_items()\r\n";
     return script;
+}
+
+namespace
+{
+
+// The global `caption` holds a table whose uid is `caption` (read raw, as the writer reads).
+bool holdsItsObject(lua_State *L, const std::string &caption)
+{
+    pushGlobal(L, caption); // value
+    bool held = false;
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "uid"); // value, "uid"
+        lua_rawget(L, -2);         // value, uid
+        held = lua_type(L, -1) == LUA_TSTRING && stackText(L, -1) == caption;
+        lua_pop(L, 1); // value
+    }
+    lua_pop(L, 1); //
+    return held;
+}
+
+void collectUnnamed(lua_State *L, const ProjectNode &node, std::set<std::string> &known,
+                    std::vector<std::string> &unnamed)
+{
+    if (known.insert(node.caption).second && !(isLuaIdentifier(node.caption) && holdsItsObject(L, node.caption)))
+        unnamed.push_back(node.caption);
+    for (const ProjectNode &child : node.children)
+        collectUnnamed(L, child, known, unnamed);
+}
+
+} // namespace
+
+std::vector<std::string> unnamedObjects(LuaHost &host, const ProjectNode &node)
+{
+    std::set<std::string> known;
+    std::vector<std::string> unnamed;
+    collectUnnamed(host.state(), node, known, unnamed);
+    return unnamed;
 }
 
 std::string subtreeText(LuaHost &host, const ProjectNode &node, const std::string &parentCaption)

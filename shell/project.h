@@ -22,6 +22,12 @@ void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &
 // The whole project script, every line followed by CR LF.
 std::string projectScript(LuaHost &host, const ProjectNode &world);
 
+// The captions in `node`'s subtree (itself included), in tree order and each
+// once, that a project text cannot name: it names every object by the global
+// of its uid, so that must be a Lua name whose global holds an object of that
+// uid. A text written with any of them would stop loading at its first line.
+std::vector<std::string> unnamedObjects(LuaHost &host, const ProjectNode &node);
+
 // The copied subtree's own lines, each followed by CR LF (temp.lua's come after).
 std::string subtreeText(LuaHost &host, const ProjectNode &node, const std::string &parentCaption);
 

@@ -270,6 +270,52 @@ TEST_F(ProjectCommandsTest, DataThatCannotBeWrittenFailsTheSaveAndKeepsThePrevio
     EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
 }
 
+// An object in the tree that its uid's global does not hold cannot be named
+// by the text: Save and Copy refuse, and the file and clipboard stay as they were.
+TEST_F(ProjectCommandsTest, ObjectsTheirGlobalsDoNotHoldFailTheSaveAndTheCopy)
+{
+    const struct {
+        const char *lost, *named, *namedInRoom;
+    } cases[] = {
+        {"cell = nil", "cell", "cell"},
+        {"hall = cell; cell = nil", "cell", "cell"},
+        {"cell = yard", "cell", "cell"},
+        {"bed.uid = 42", "42", "42"},
+        {"cell, yard = nil, nil", "cell, yard", "cell"},
+    };
+    const QString why = QStringLiteral("текст проекта называет каждый объект переменной с его именем, а эти объекты "
+                                       "дерева не хранятся в переменных со своими именами: %1. Верните каждый "
+                                       "объект в его переменную или уберите его из дерева.");
+    saveAs = inFolder(QStringLiteral("game.tlm"));
+    for (const auto &c : cases) {
+        lua(QStringLiteral("world:create ('room', 'R'); room:create ('cell', 'C'); cell:create ('bed', 'B');"
+                           "world:create ('yard', 'Y'); update_items ()"));
+        ASSERT_TRUE(mainWin().N8Click()) << c.lost;
+        const QByteArray saved = readAll(saveAs);
+        b().items->Items->setCurrentItem(b().items->FindObjectNode(b().items->root(), "room"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        lua(QString::fromUtf8(c.lost) + QStringLiteral("; update_items ()"));
+        b().markModified();
+        errors.clear();
+
+        EXPECT_FALSE(mainWin().N4Click()) << c.lost;
+        b().items->Items->setCurrentItem(b().items->FindObjectNode(b().items->root(), "room"));
+        mainWin().CopySubtree();
+
+        EXPECT_EQ(
+            errors,
+            QStringList(
+                {QStringLiteral("Не удалось записать проект в файл %1: %2 Файл остался прежним.")
+                     .arg(saveAs, why.arg(QString::fromUtf8(c.named))),
+                 QStringLiteral("Не удалось скопировать room: %1").arg(why.arg(QString::fromUtf8(c.namedInRoom)))}))
+            << c.lost;
+        EXPECT_EQ(readAll(saveAs), saved) << c.lost;
+        EXPECT_TRUE(b().modified) << c.lost;
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before")) << c.lost;
+        lua(QStringLiteral("dofile 'startup.lua'"));
+    }
+}
+
 TEST_F(ProjectCommandsTest, CompileEchoesTheTargetAndRunsCompile)
 {
     lua(QStringLiteral("compiled = nil; function dofile (name) compiled = filename .. '|' .. name end"));
