@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeWidget>
@@ -151,11 +152,41 @@ bool TPropertiesWin::methodEvent(QEvent *event)
         N8Click();
         return true;
     }
+    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+        undoOrRedo(key->matches(QKeySequence::Undo));
+        return true;
+    }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         return MethodKeyPress(u'\r');
     if (key->text().size() == 1)
         return MethodKeyPress(key->text()[0]);
     return false;
+}
+
+// The document keeps the marks an edit made as steps of their own, after
+// the edit's: one undo takes steps back until the text changes, and one redo
+// brings the text back and then the marks that followed it. The marks come
+// back with their steps; marking meanwhile would add a step of its own.
+void TPropertiesWin::undoOrRedo(bool undo)
+{
+    const QScopedValueRollback<bool> restoring(restoringStep_, true);
+    const QTextDocument &document = *Method->document();
+    const QString before = document.toPlainText();
+    if (undo) {
+        while (document.isUndoAvailable() && document.toPlainText() == before)
+            Method->undo();
+        return;
+    }
+    while (document.isRedoAvailable() && document.toPlainText() == before)
+        Method->redo();
+    while (document.isRedoAvailable()) {
+        const QString text = document.toPlainText();
+        Method->redo();
+        if (document.toPlainText() != text) { // the next edit: left for the next redo
+            Method->undo();
+            break;
+        }
+    }
 }
 
 bool TPropertiesWin::MethodKeyPress(QChar typed)

@@ -457,7 +457,8 @@ void TPropertiesWin::PropNamesDragDrop(QObject *source)
 
 void TPropertiesWin::ObjNameChange(bool modifiedByUser)
 {
-    MarkWordAtCaret();
+    if (!restoringStep_)
+        MarkWordAtCaret();
     const QTreeWidgetItem *node = b.items->Items->currentItem();
     if (!modifiedByUser || !node || PropNames->topLevelItemCount() == 0)
         return;

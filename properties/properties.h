@@ -117,6 +117,7 @@ private:
     QWidget *createMethodPane();
     void createPopupMenu2();
     bool methodEvent(QEvent *event);
+    void undoOrRedo(bool undo);
     void MethodExit();
     bool MethodKeyPress(QChar typed);
     void setMethodText(const QString &text);
@@ -150,6 +151,7 @@ private:
     TypedHistory typedHistory_;
     bool settingMethodText_ = false; // a text set by the program, not an edit
     bool marking_ = false;           // marking keywords changes formats only
+    bool restoringStep_ = false;     // an undo or redo brings its own marks back
     bool fieldChangeAttached_ = false;
     bool reloadingField_ = false; // disabling the field is no exit
     int keyDownInData_ = 0;       // the key last pressed in the data tree, until its release

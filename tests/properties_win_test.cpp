@@ -534,6 +534,36 @@ TEST_F(PropertiesWinTest, TypedKeywordTurnsBoldAndPlainAgain)
     EXPECT_FALSE(boldAt(5));
 }
 
+// One undo takes back one typed letter with the marks it made, and one redo
+// brings both back; what the editor is left holding is what its exit writes.
+TEST_F(PropertiesWinTest, UndoAndRedoTakeTypingBackWithItsMarks)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'x = 1'}"));
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    QTest::keyClick(w().Method, Qt::Key_End, Qt::ControlModifier);
+    typeInto(w().Method, QStringLiteral(" end"));
+    ASSERT_TRUE(boldAt(6));
+    const auto press = [this](bool undo, int times) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(w().Method, Qt::Key_Z, undo ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    };
+
+    press(true, 1);
+    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("x = 1 en"));
+    EXPECT_FALSE(boldAt(6));
+    press(true, 3);
+    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("x = 1"));
+    press(true, 1); // the loaded text is where undo stops
+    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("x = 1"));
+    press(false, 4);
+    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("x = 1 end"));
+    EXPECT_TRUE(boldAt(6));
+    press(true, 2);
+    w().Method->clearFocus();
+    EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QStringLiteral("x = 1 e"));
+}
+
 struct EditorCase {
     const char *name;
     const char *keys;  // "\r" is Enter, "\t" Tab
@@ -1079,3 +1109,4 @@ TEST_F(DataEditorTest, SwitchingToAnActionHidesTheTreeAndBackShowsIt)
 }
 
 } // namespace
+
