@@ -28,6 +28,15 @@ std::string fieldLiteral(LuaHost &host, const std::string &path)
     return host.LuaValueLiteral(path);
 }
 
+// The node at `position` becomes the selected and the current one; with a
+// position out of range, neither is any node. Setting "no current node"
+// explicitly also keeps the view from making the first row current when it
+// next gets the focus: a current row that is not selected is no selection.
+void selectDataNode(QTreeView *tree, const DataTreeModel *nodes, int position)
+{
+    tree->setCurrentIndex(nodes->indexAt(position));
+}
+
 } // namespace
 
 void TPropertiesWin::createDataPane(QWidget *pane)
@@ -40,6 +49,7 @@ void TPropertiesWin::createDataPane(QWidget *pane)
     Data->setHeaderHidden(true);
     Data->setIndentation(19);
     Data->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Data->setSelectionMode(QAbstractItemView::SingleSelection);
     Data->setMouseTracking(true); // items light up under the mouse
     Data->setIconSize(QSize(16, 16));
     Data->setUniformRowHeights(true);
@@ -140,13 +150,19 @@ void TPropertiesWin::ShowDataTree(const std::string &id, int select)
 {
     DataNodes->setNodes(readDataTree(b.host.state(), id, DataNodes->takeSpareNodes()));
     Data->expandAll();
-    if (select >= 0 && select < DataNodes->nodeCount())
-        Data->setCurrentIndex(DataNodes->indexAt(select));
+    selectDataNode(Data, DataNodes, select);
+    // With no node selected, no value is loaded: the field holds nothing that
+    // could be written to whichever node is selected next.
+    if (selectedDataPosition() < 0)
+        emptyField();
 }
 
+// The selected node, not Qt's current row: Ctrl+Space or Ctrl+click leaves
+// the current row on a node whose selection it has taken away.
 int TPropertiesWin::selectedDataPosition() const
 {
-    return DataNodes->position(Data->currentIndex());
+    const QModelIndexList selected = Data->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : DataNodes->position(selected.front());
 }
 
 std::string TPropertiesWin::dataNodePath(int position, bool containerOnly) const
@@ -155,10 +171,13 @@ std::string TPropertiesWin::dataNodePath(int position, bool containerOnly) const
 }
 
 // The field emptied and disabled, its change handler detached; disabling
-// it while it has the focus is not an exit.
+// it while it has the focus is not an exit. An edit not written by now goes
+// with the text: written later, the path of its node would get the value of
+// whatever the field holds then.
 void TPropertiesWin::emptyField()
 {
     fieldChangeAttached_ = false;
+    fieldModified_ = false;
     reloadingField_ = true;
     Field->clear();
     Field->setEnabled(false);
@@ -166,10 +185,9 @@ void TPropertiesWin::emptyField()
     reloadingField_ = false;
 }
 
-// The list's switch to data mode.
+// The list's switch to data mode: the tree rebuilt, the field emptied with it.
 void TPropertiesWin::showDataMode()
 {
-    emptyField();
     ShowDataTree(selectedObject(), -1);
 }
 
@@ -203,9 +221,11 @@ void TPropertiesWin::FieldExit()
 {
     if (!fieldModified_)
         return;
+    // Cleared first: a statement that refreshes the world takes the focus
+    // from the field while it runs, and that exit must not write it again.
+    fieldModified_ = false;
     b.echoAndRun(pendingPath_ + " = " + b.authorText(Field->text()));
     ShowDataTree(selectedObject(), selectedDataPosition());
-    fieldModified_ = false;
 }
 
 bool TPropertiesWin::FieldKeyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -244,7 +264,7 @@ void TPropertiesWin::moveDataSelection(int step)
         return;
     const int target = position + step;
     if (target >= 0 && target < DataNodes->nodeCount())
-        Data->setCurrentIndex(DataNodes->indexAt(target));
+        selectDataNode(Data, DataNodes, target);
     DataClick();
 }
 
@@ -286,7 +306,7 @@ void TPropertiesWin::selectDataEntry(const std::string &path)
 {
     for (int i = 0; i < DataNodes->nodeCount(); ++i) {
         if (dataNodePath(i, false) == path) {
-            Data->setCurrentIndex(DataNodes->indexAt(i));
+            selectDataNode(Data, DataNodes, i);
             return;
         }
     }

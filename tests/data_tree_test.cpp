@@ -1,11 +1,23 @@
 #include "properties/data_tree.h"
 
+#include "objects/items_tree.h"
+#include "properties/properties.h"
 #include "shell/lua_host.h"
+#include "tests/builder_fixture.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <lua.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -161,6 +173,205 @@ TEST(DataNodePathTest, PathsFromCaptions)
     };
     for (const PathCase &c : cases)
         EXPECT_EQ(DataNodePath("lamp", c.captions, c.containerOnly), c.path) << c.path;
+}
+
+// The data editor of the running builder, used from the keyboard alone: each
+// key goes to the focused control, and the add dialog is the real one, which
+// hands the focus back to the tree when it closes.
+class DataEditorKeysTest : public BuilderFixture
+{
+protected:
+    TPropertiesWin &w() { return *b().properties; }
+
+    // The press goes to the focused control, the release to the one focused after it.
+    static void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyPress(QApplication::focusWidget(), key, modifiers);
+        QTest::keyRelease(QApplication::focusWidget(), key, modifiers);
+    }
+    static void type(const QString &ascii) { QTest::keyClicks(QApplication::focusWidget(), ascii); }
+    // Insert where the focus is, the dialog answered with `input`.
+    static void insert(const QString &input)
+    {
+        QTimer::singleShot(0, [input] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            dialog->setTextValue(input);
+            dialog->accept();
+        });
+        key(Qt::Key_Insert);
+    }
+    // The player's data set by Lua and shown as selecting the player in the tree does.
+    void showPlayer(const QString &data)
+    {
+        lua(QStringLiteral("player.data = ") + data);
+        b().items->RefreshWorld("player");
+    }
+    // Tab from the property list, as the author comes into the tree.
+    void tabIntoTree()
+    {
+        w().PropNames->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w().Data);
+    }
+    QString echoed() const
+    {
+        const std::vector<QString> commands = commandsSinceMark();
+        return QStringList(commands.begin(), commands.end()).join(u'\n');
+    }
+    QString current() { return w().Data->currentIndex().data().toString(); }
+    QStringList selected()
+    {
+        QStringList captions;
+        for (const QModelIndex &index : w().Data->selectionModel()->selectedIndexes())
+            captions << index.data().toString();
+        return captions;
+    }
+    // What a rebuild that selects nothing must leave: no node selected, none
+    // current for the keyboard to act on, the field empty and disabled.
+    void expectNothingSelected()
+    {
+        EXPECT_EQ(selected(), QStringList());
+        EXPECT_FALSE(w().Data->currentIndex().isValid()) << current().toStdString();
+        EXPECT_EQ(w().Field->text(), QString());
+        EXPECT_FALSE(w().Field->isEnabled());
+    }
+};
+
+// Leaving the properties window and coming back rebuilds the tree with
+// nothing selected: the value still in the field must not reach another entry.
+TEST_F(DataEditorKeysTest, AValueLeftInTheFieldByARebuildIsWrittenNowhere)
+{
+    typeInConsole(QStringLiteral("player.data.b = {c = {1, 2}}"));
+    b().items->RefreshWorld("player");
+    tabIntoTree();
+    key(Qt::Key_Down); // no row is current yet: the first Down selects the first node
+    EXPECT_EQ(selected(), QStringList{QStringLiteral(".b")});
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(current(), QStringLiteral("[2] = 2"));
+    ASSERT_EQ(w().Field->text(), QStringLiteral("2"));
+    key(Qt::Key_F6);
+    key(Qt::Key_F6, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w().PropNames);
+    expectNothingSelected();
+    markConsole();
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(w().Data->currentIndex().isValid()) << "the tree, entered, makes no row current";
+    key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), w().Field);
+    type(QStringLiteral("77"));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(echoed().contains(QStringLiteral("player.data"))) << echoed().toStdString();
+    EXPECT_EQ(luaText(QStringLiteral("player.data.b.c[2]")), QStringLiteral("2"));
+}
+
+// Each add with nothing selected goes into `data` itself, also after the
+// dialog has handed the focus back to the rebuilt tree.
+TEST_F(DataEditorKeysTest, AddsWithNothingSelectedGoToTheTopLevel)
+{
+    showPlayer(QStringLiteral("{}"));
+    tabIntoTree();
+    markConsole();
+    insert(QStringLiteral("b = {}"));
+    EXPECT_EQ(echoed(), QStringLiteral("player.data.b = {}"));
+    ASSERT_EQ(QApplication::focusWidget(), w().Data);
+    expectNothingSelected();
+    markConsole();
+    insert(QStringLiteral("c = 2"));
+    EXPECT_EQ(echoed(), QStringLiteral("player.data.c = 2"));
+    expectNothingSelected();
+    EXPECT_EQ(luaText(QStringLiteral("type (player.data.b.c)")), QStringLiteral("nil"));
+}
+
+// The node selected before an add is selected again, and is the one the
+// next add and the field act on.
+TEST_F(DataEditorKeysTest, AnAddKeepsTheSelectedNodeSelectedAndCurrent)
+{
+    showPlayer(QStringLiteral("{b = {}}"));
+    tabIntoTree();
+    key(Qt::Key_Down);
+    ASSERT_EQ(selected(), QStringList{QStringLiteral(".b")});
+    markConsole();
+    insert(QStringLiteral("x = 1"));
+    EXPECT_EQ(echoed(), QStringLiteral("player.data.b.x = 1"));
+    EXPECT_EQ(selected(), QStringList{QStringLiteral(".b")});
+    EXPECT_EQ(current(), QStringLiteral(".b"));
+    key(Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), w().Field);
+    markConsole();
+    insert(QStringLiteral("y = 2")); // Insert in the field
+    EXPECT_EQ(echoed(), QStringLiteral("player.data.b.y = 2"));
+    EXPECT_EQ(selected(), QStringList{QStringLiteral(".x = 1")});
+    EXPECT_EQ(w().Field->text(), QStringLiteral("1"));
+}
+
+// Ctrl+Space takes the selection from a node but leaves it the tree's
+// current row: neither the field nor a command may treat it as selected.
+TEST_F(DataEditorKeysTest, ACurrentRowThatIsNotSelectedIsNotActedOn)
+{
+    showPlayer(QStringLiteral("{bag = {coin = 1}}"));
+    tabIntoTree();
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), w().Field);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w().Data);
+    key(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(current(), QStringLiteral(".coin = 1"));
+    EXPECT_EQ(selected(), QStringList());
+    EXPECT_EQ(w().Field->text(), QString());
+    EXPECT_FALSE(w().Field->isEnabled());
+    markConsole();
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(echoed(), QString());
+    insert(QStringLiteral("n = 1"));
+    EXPECT_EQ(echoed(), QStringLiteral("player.data.n = 1"));
+    EXPECT_EQ(luaText(QStringLiteral("player.data.bag.coin")), QStringLiteral("1"));
+}
+
+// A value whose expression refreshes the world rebuilds the properties
+// window while the field is being written: the statement still runs once.
+TEST_F(DataEditorKeysTest, AValueThatRefreshesTheWorldIsWrittenOnce)
+{
+    showPlayer(QStringLiteral("{n = 1}"));
+    tabIntoTree();
+    key(Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), w().Field);
+    w().Field->selectAll();
+    type(QStringLiteral("update_items()"));
+    markConsole();
+    key(Qt::Key_Return);
+    const std::vector<QString> commands = commandsSinceMark();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), QStringLiteral("player.data.n = update_items()")), 1)
+        << echoed().toStdString();
+    expectNothingSelected();
+}
+
+// A rebuild that selects nothing while an edit is pending in the field takes
+// the edit with the field's text: leaving the field once it holds another
+// entry's value writes nothing over the entry first edited.
+TEST_F(DataEditorKeysTest, AnEditPendingAtARebuildIsNeverWrittenLater)
+{
+    showPlayer(QStringLiteral("{a = 1, b = 2}"));
+    tabIntoTree();
+    key(Qt::Key_Down);
+    const QString first = current();
+    key(Qt::Key_Down); // from the field: the second entry
+    ASSERT_EQ(QApplication::focusWidget(), w().Field);
+    ASSERT_NE(current(), first);
+    w().Field->selectAll();
+    type(QStringLiteral("77"));
+    w().ShowDataTree("player", -1);
+    expectNothingSelected();
+    markConsole();
+    w().Data->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down);
+    ASSERT_EQ(current(), first);
+    ASSERT_EQ(QApplication::focusWidget(), w().Field);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(echoed(), QString());
+    EXPECT_EQ(luaText(QStringLiteral("player.data.a + player.data.b")), QStringLiteral("3"));
 }
 
 } // namespace
