@@ -1,4 +1,5 @@
 #include "tests/builder_fixture.h"
+#include "tests/test_app.h"
 
 #include "objects/items_tree.h"
 #include "shell/text.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -268,6 +270,61 @@ TEST_F(VocabularyWinTest, PastedPhraseKeepsItsFirstWordInCellAndEditor)
     EXPECT_EQ(grid().rowCount(), 4) << "a word in the last row adds a row";
     type(QStringLiteral(" "));
     EXPECT_EQ(editor->text(), QStringLiteral("iron")) << "a typed space ends the word";
+}
+
+// Whether `word` keeps off the frame of a cell `height` pixels high (the
+// frame covers its top two rows and its last), placed as the cells are drawn:
+// the line centred by the font's height.
+bool clearOfFrame(QFont font, bool bold, const QString &word, int height)
+{
+    font.setBold(bold);
+    const QFontMetrics metrics(font);
+    const QRect ink = metrics.tightBoundingRect(word);
+    const int baseline = (height - metrics.height()) / 2 + metrics.ascent();
+    return baseline + ink.top() >= 2 && baseline + ink.bottom() <= height - 2;
+}
+
+// Capitals with marks above and letters with tails, as the grid shows them.
+const char *const TallWords[] = {"Ёлка", "Ёкн*", "Йод", "Їжак", "щука", "Дуб", "jpg"};
+
+bool allClearOfFrame(const QFont &font, int height)
+{
+    for (const char *word : TallWords)
+        for (const bool bold : {false, true})
+            if (!clearOfFrame(font, bold, QString::fromUtf8(word), height))
+                return false;
+    return true;
+}
+
+TEST_F(VocabularyWinTest, RowsAreTallEnoughForTheDotsOfACapitalYo)
+{
+    const int cell = view().rowHeight(0) - 1; // without the grid line
+    for (const char *word : TallWords)
+        for (const bool bold : {false, true})
+            EXPECT_TRUE(clearOfFrame(view().cellFont(), bold, QString::fromUtf8(word), cell))
+                << word << (bold ? " bold" : "") << " in a cell of " << cell;
+    EXPECT_EQ(view().rowHeight(grid().rowCount() - 1), view().rowHeight(0)) << "every row alike";
+}
+
+// 16 pixels where the font fits them, else the least height that clears the frame.
+TEST(WordCellHeight, GrowsFromSixteenOnlyAsFarAsTheFontNeeds)
+{
+    testApplication<QApplication>();
+    const auto font = [](int pixels) {
+        QFont font(QStringLiteral("MS Sans Serif"));
+        font.setPixelSize(pixels);
+        return font;
+    };
+    for (const int pixels : {5, 8, 11, 14, 20, 32}) {
+        SCOPED_TRACE(pixels);
+        const int height = wordCellHeight(font(pixels));
+        EXPECT_GE(height, 16);
+        EXPECT_TRUE(allClearOfFrame(font(pixels), height));
+        if (height > 16) {
+            EXPECT_FALSE(allClearOfFrame(font(pixels), height - 1)) << "taller than needed: " << height;
+        }
+    }
+    EXPECT_EQ(wordCellHeight(font(5)), 16) << "a font that fits keeps 16 pixels";
 }
 
 TEST_F(VocabularyWinTest, AWordInTheLastColumnAddsAColumn)

@@ -4,6 +4,7 @@
 
 #include <QDrag>
 #include <QDragMoveEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,7 +28,32 @@ bool ctrlDown()
     return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
 }
 
+// The frame drawn over a cell covers its top two pixel rows and its last.
+const int FrameTop = 2, FrameBottom = 1;
+
+// Whether the letters of `font` that reach highest (capitals with marks
+// above) and lowest (tails) keep off the frame of a cell `height` pixels
+// high, with the line centred by the font's height as the drawing places it.
+bool inkClearsFrame(const QFont &font, int height)
+{
+    const QFontMetrics metrics(font);
+    const QRect ink = metrics.tightBoundingRect(QStringLiteral("ЁЙЇЎЃЌДЩЦфруgjpqy"));
+    const int baseline = (height - metrics.height()) / 2 + metrics.ascent();
+    return baseline + ink.top() >= FrameTop && baseline + ink.bottom() < height - FrameBottom;
+}
+
 } // namespace
+
+int wordCellHeight(const QFont &font)
+{
+    QFont regular = font, bold = font;
+    regular.setBold(false);
+    bold.setBold(true);
+    int height = CellHeight;
+    while (!inkClearsFrame(regular, height) || !inkClearsFrame(bold, height))
+        ++height;
+    return height;
+}
 
 GatedSelectionModel::GatedSelectionModel(QAbstractItemModel *model, std::function<bool(const QModelIndex &)> gate)
     : QItemSelectionModel(model), gate_(std::move(gate))
@@ -107,7 +133,7 @@ WordGridView::WordGridView(QWidget *parent)
     horizontalHeader()->setDefaultSectionSize(CellWidth);
     horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(CellHeight + LineWidth);
+    verticalHeader()->setDefaultSectionSize(wordCellHeight(cellFont_) + LineWidth);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setAcceptDrops(true);
     setDragEnabled(false);

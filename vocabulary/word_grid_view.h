@@ -14,6 +14,11 @@
 
 class WordGridView;
 
+// The height of a cell without its grid line for the cells' `font`: 16
+// pixels, or more where a word of that font, bold or not, placed as the
+// drawing does, would put a capital's accent or a descender under the frame.
+int wordCellHeight(const QFont &font);
+
 // Asks the view before the current cell moves; a refusal keeps it.
 class GatedSelectionModel : public QItemSelectionModel
 {
