@@ -211,6 +211,44 @@ TEST_F(ParserBadInput, MessagesOfSeveralLinesGiveOneOfThem)
     EXPECT_GT(distinct.size(), 1);
 }
 
+// Error 6 names the object the action was for; a bare verb acts on the
+// location, and when that has no name the message names the verb typed.
+TEST(ParserErrorSix, NamesTheObjectOrElseTheVerbTyped)
+{
+    struct Case {
+        QString setup, phrase, line;
+    };
+    const std::vector<Case> cases = {
+        {QString(), QStringLiteral("открыть дверь"), QStringLiteral("< E6 дверь")},
+        {QString(), QStringLiteral("ждать"), QStringLiteral("< E6 комната")},
+        {QStringLiteral("player:moveto (world)"), QStringLiteral("Жди"), QStringLiteral("< E6 Жди")},
+        {QStringLiteral("world:create ('hall', '') player:moveto (hall)"), QStringLiteral("подожди"),
+         QStringLiteral("< E6 подожди")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.phrase.toStdString());
+        World world;
+        world.play(readTranscripts().first);
+        world.lua(c.setup);
+        world.parse(c.phrase);
+        EXPECT_EQ(world.output, QStringList{c.line});
+    }
+}
+
+TEST(ParserDefaultMessages, ABareVerbInTheEmptyWorldNeverShowsEmptyQuotes)
+{
+    World world;
+    world.lua(QStringLiteral("dofile 'startup.lua'"));
+    for (int i = 0; i < 30; ++i)
+        world.parse(QStringLiteral("жди"));
+    const QStringList variants = {QStringLiteral("< «жди»: так поступить не получится."),
+                                  QStringLiteral("< Это сделать нельзя."), QStringLiteral("< Ничего не выходит.")};
+    ASSERT_EQ(world.output.size(), 30);
+    for (const QString &line : world.output)
+        EXPECT_TRUE(variants.contains(line)) << line.toStdString();
+    EXPECT_TRUE(world.output.contains(variants[0])) << "the variant that names the verb never came up";
+}
+
 TEST(ParserFolding, OneTableFoldsCyrillicAndLatinOnly)
 {
     World world;

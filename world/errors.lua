@@ -27,7 +27,9 @@ PARSE_ERROR [5] = [[Здесь нет ничего, что можно назва
 Не вижу здесь «%s».
 «%s»? Ничего такого поблизости нет.]]
 
--- 6: no object on the chain has a handler for the verb
+-- 6: no object on the chain has a handler for the verb; "%s" is the object
+-- as the player named it, else its name, else (a bare verb in a location
+-- without a name) the verb as typed
 PARSE_ERROR [6] = [[«%s»: так поступить не получится.
 Это сделать нельзя.
 Ничего не выходит.]]

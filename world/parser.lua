@@ -798,6 +798,15 @@ local function catchers_allow (o, event)
   return true
 end
 
+-- What "%s" says in error 6 for the object the action was for: the words the
+-- player named it by, else its name; a bare verb acts on the location, which
+-- may have no name (world, an unnamed room): then the verb as typed.
+local function unhandled_word (target, typed, verb_token)
+  local word = target and (typed [target] or target.name)
+  if type (word) ~= "string" or word == "" then word = verb_token.raw end
+  return word
+end
+
 -- Runs one command (its tokens); repeating marks a run of "again".
 local function run_command (cmd, repeating)
   local head = cmd [1]
@@ -846,7 +855,7 @@ local function run_command (cmd, repeating)
   local handlers = {}
   for k = 1, table.getn (targets) do
     handlers [k] = targets [k] and handler_of (targets [k], verb)
-    if not handlers [k] then fail (6, targets [k] and (typed [targets [k]] or targets [k].name) or head.raw) end
+    if not handlers [k] then fail (6, unhandled_word (targets [k], typed, head)) end
   end
   for k = 1, table.getn (targets) do
     local o = targets [k]
