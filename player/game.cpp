@@ -129,16 +129,53 @@ bool PlayerGame::open(const std::string &path)
     gamePath_ = path;
     namedFiles_ = shownPaths({path});
     const QString shownPath = QFile::decodeName(QByteArray::fromStdString(path));
-    const QString unreadable = unreadableReason(shownPath);
-    std::string problem;
-    if (!unreadable.isEmpty())
-        problem = toCp1251(shownPath + QStringLiteral(": ") + unreadable);
-    if (!problem.empty() || !host_.RunFile(path, &problem)) {
+    std::string text, problem;
+    if (readGame(shownPath, &text, &problem) && host_.RunFile(path, text, &problem) && !definesParse())
+        problem = toCp1251(shownPath + QStringLiteral(": это не игра, в ней нет функции parse"));
+    if (!problem.empty()) {
         loadFailed_ = true;
         write(toCp1251(QStringLiteral("Не удалось загрузить игру: ")) + problem, Error);
         return false;
     }
     return errors_ == before;
+}
+
+// The game's text in CP1251, its own encoding: a game a text editor turned
+// into UTF-8 is turned back, what CP1251 has not becoming "?" (said in an
+// Error line). False, with the reason, when the file cannot be read.
+bool PlayerGame::readGame(const QString &shownPath, std::string *text, std::string *problem)
+{
+    QString reason = unreadableReason(shownPath);
+    QFile file(shownPath);
+    if (reason.isEmpty() && !file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    if (!reason.isEmpty()) {
+        *problem = toCp1251(shownPath + QStringLiteral(": ") + reason);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (!isUtf8WithNonAscii(bytes)) {
+        *text = bytes.toStdString();
+        return true;
+    }
+    bool lossy = false;
+    *text = toCp1251(QString::fromUtf8(bytes), &lossy);
+    if (lossy)
+        write(toCp1251(QStringLiteral("В игре есть знаки, которых нет в кодировке Windows-1251; они заменены знаком "
+                                      "«?».")),
+              Error);
+    return true;
+}
+
+// Every phrase goes to the game's parse: a file that ran without making one
+// (an empty file, a project, any other script) is no game.
+bool PlayerGame::definesParse()
+{
+    lua_State *L = host_.state();
+    lua_getglobal(L, "parse"); // parse
+    const bool defined = lua_isfunction(L, -1);
+    lua_pop(L, 1); //
+    return defined;
 }
 
 std::vector<OutputLine> PlayerGame::openHeld(const std::string &path)

@@ -37,8 +37,8 @@ public:
 
     // Runs the compiled game (its path as the file system spells it); the
     // game's last line starts it. False when it raised an error. A file that
-    // cannot be read or is not Lua is reported as one Error line and the
-    // game refuses to play.
+    // cannot be read, is not Lua or defines no parse is reported as one
+    // Error line and the game refuses to play.
     bool open(const std::string &path);
     // open, with the lines it writes handed back rather than to the output,
     // so that the caller can first see whether a game was loaded.
@@ -64,6 +64,8 @@ private:
     // save or restore while it runs.
     void write(const std::string &text, int kind);
     void registerStyling();
+    bool readGame(const QString &shownPath, std::string *text, std::string *problem);
+    bool definesParse();
 
     LuaHost host_;
     OutputFn output_;

@@ -195,10 +195,10 @@ bool LuaHost::RunLua(const std::string &text)
     return status == 0;
 }
 
-bool LuaHost::RunFile(const std::string &path, std::string *loadError)
+bool LuaHost::RunFile(const std::string &path, std::string_view text, std::string *loadError)
 {
     Run run(*this);
-    if (loadRewrittenFile(L, path.c_str()) != 0) { // message
+    if (loadRewritten(L, text, ("@" + path).c_str()) != 0) { // message
         *loadError = stackText(L, -1);
         lua_pop(L, 1);
         return false;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct lua_State;
@@ -35,10 +36,10 @@ public:
     // _ALERT when it is a function, else to stderr, and leaves nothing.
     // False after such an error.
     bool RunLua(const std::string &text);
-    // dofile (path) as RunLua would run it, a run-time error reported the
-    // same way; false, with *loadError set and nothing run, when the file
-    // cannot be read or compiled.
-    bool RunFile(const std::string &path, std::string *loadError);
+    // dofile (path) as RunLua would run it, of `text`, the file's bytes as
+    // the caller read them: a run-time error is reported the same way; false,
+    // with *loadError set and nothing run, when the text does not compile.
+    bool RunFile(const std::string &path, std::string_view text, std::string *loadError);
     // What RunLua ("assert (loadstring [[text]]) ()") does, without putting
     // the text into a chunk of its own, which Lua would read twice. False
     // when the text did not compile, so that none of it ran.

@@ -185,7 +185,8 @@ TEST_P(SaveAndLoad, SucceedWhenTheGameSaysSo)
     const std::string body = GetParam().body;
     PlayerGame game(nullptr);
     ASSERT_TRUE(
-        game.open(write("game.lua", body.empty() ? "" : "function save (file) " + body + " end load = save\n")));
+        game.open(write("game.lua", "function parse () end\n" +
+                                        (body.empty() ? "" : "function save (file) " + body + " end load = save\n"))));
     const int top = lua_gettop(game.host().state());
     EXPECT_EQ(game.save(write("game.sav", "")), GetParam().succeeded);
     EXPECT_EQ(game.restore(write("game.sav", "")), GetParam().succeeded);
@@ -457,6 +458,33 @@ TEST_F(GameFile, TranscriptMarksPhrasesAndIsUtf8)
     EXPECT_EQ(out.str(), "Начало\n> привет\nВы сказали: привет\n> ещё раз\nВы сказали: ещё раз\n");
 }
 
+// A game a text editor saved in UTF-8 plays in CP1251 as compiled; what
+// CP1251 has not becomes "?", and the player says so.
+TEST_F(GameFile, AGameInUtf8PlaysAsCompiled)
+{
+    std::ostringstream out, err;
+    EXPECT_EQ(playTranscript(write("game.lua", EchoGame), {"привет"}, out, err), 0);
+    EXPECT_EQ(out.str(), "Начало\n> привет\nВы сказали: привет\n");
+    std::ostringstream starred;
+    const std::string game = write("star.lua", std::string(EchoGame) + "print ('★ Конец')\n");
+    EXPECT_EQ(playTranscript(game, {}, starred, err), 1);
+    EXPECT_EQ(starred.str(),
+              "В игре есть знаки, которых нет в кодировке Windows-1251; они заменены знаком «?».\nНачало\n? Конец\n");
+}
+
+// A file that runs but makes no parse is refused as no game, with exit 2.
+TEST_F(GameFile, AFileWithoutParseIsNoGame)
+{
+    for (const char *text : {"", "x = 1\n"}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(playTranscript(write("x.lua", text), {"a"}, out, err), 2) << text;
+        EXPECT_EQ(out.str(), "") << text;
+        EXPECT_EQ(err.str(), "Не удалось загрузить игру: " + QFile::encodeName(folder.path()).toStdString() +
+                                 "/x.lua: это не игра, в ней нет функции parse\n")
+            << text;
+    }
+}
+
 TEST_F(GameFile, TranscriptFailsWhenTheGameRaises)
 {
     const std::string game = write("game.lua", "function parse (text) if text == 'x' then error ('boom', 0) end end\n");
@@ -618,7 +646,8 @@ TEST_F(PlayerWindow, StyledAndErrorLinesKeepTheirFormat)
 {
     window.Input->setText(QStringLiteral("x"));
     window.openGame(QFile::decodeName(QByteArray::fromStdString(
-        write("styled.lua", "setcenteralign (true) setfontbold (true) print ('title') error ('oops', 0)"))));
+        write("styled.lua",
+              "function parse () end setcenteralign (true) setfontbold (true) print ('title') error ('oops', 0)"))));
     EXPECT_EQ(blocks(), QStringList({QStringLiteral("title"), QStringLiteral("oops")}));
     const QTextBlock title = window.Output->document()->begin();
     EXPECT_EQ(title.blockFormat().alignment(), Qt::AlignHCenter);
@@ -645,7 +674,8 @@ TEST_F(PlayerWindow, SaveAndRestoreGoThroughTheGame)
 TEST_F(PlayerWindow, AFailedSaveOrRestoreShowsOnlyTheGamesMessage)
 {
     window.openGame(QFile::decodeName(QByteArray::fromStdString(
-        write("failing.lua", "function save (file) error_print ('not saved') return false end\n"
+        write("failing.lua", "function parse () end\n"
+                             "function save (file) error_print ('not saved') return false end\n"
                              "function load (file) error ('not restored', 0) end\n"))));
     const QString file = folder.filePath(QStringLiteral("state.sav"));
     window.saveGame(file);
@@ -661,12 +691,23 @@ TEST_F(PlayerWindow, AFileThatIsNoGameLeavesTheGameBeingPlayed)
     QTest::keyClick(window.Input, Qt::Key_Return);
     QStringList played = blocks();
     const QString title = window.windowTitle();
-    for (const char *file : {"none.lua", "broken.lua"}) {
-        if (QLatin1String(file) == QLatin1String("broken.lua"))
-            write(file, "x = (");
+    const struct {
+        const char *file, *text; // no text: no such file
+        int lines;               // what it adds below the game: its errors and the refusal
+    } cases[] = {
+        {"none.lua", nullptr, 1},
+        {"broken.lua", "x = (", 1},
+        {"empty.lua", "", 1},
+        {"script.lua", "x = 1", 1},
+        {"project.tlm", "world.items = {}\r\nworld:create (\"room\", \"\")\r\n", 2},
+    };
+    for (const auto &c : cases) {
+        const char *file = c.file;
+        if (c.text)
+            write(file, c.text);
         window.openGame(folder.filePath(QString::fromLatin1(file)));
         const QStringList now = blocks();
-        ASSERT_EQ(now.size(), played.size() + 1) << file;
+        ASSERT_EQ(now.size(), played.size() + c.lines) << file;
         EXPECT_EQ(now.mid(0, played.size()), played) << file;
         EXPECT_TRUE(now.last().startsWith(QStringLiteral("Не удалось загрузить игру: "))) << now.last().toStdString();
         EXPECT_EQ(window.windowTitle(), title) << file;
