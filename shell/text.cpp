@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <lua.hpp>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -161,13 +163,35 @@ QByteArray joinLinesCrLf(const QList<QByteArray> &lines)
     return text;
 }
 
+namespace
+{
+
+// Lua names a file's chunk by its path, and a long one by "..." and its last
+// bytes only, which may begin inside a letter.
+constexpr size_t LuaKeptPathBytes = LUA_IDSIZE - sizeof(" '...' ");
+
+std::string shownPath(const std::string &spelt)
+{
+    return toCp1251(QFile::decodeName(QByteArray::fromStdString(spelt)));
+}
+
+} // namespace
+
 std::vector<ShownPath> shownPaths(const std::vector<std::string> &spelt)
 {
     std::vector<ShownPath> paths;
     for (const std::string &path : spelt) {
-        std::string shown = toCp1251(QFile::decodeName(QByteArray::fromStdString(path)));
-        if (!path.empty() && shown != path)
-            paths.push_back({path, std::move(shown)});
+        std::string shown = shownPath(path);
+        if (path.empty() || shown == path)
+            continue;
+        paths.push_back({path, std::move(shown)});
+        if (path.size() <= LuaKeptPathBytes)
+            continue;
+        const std::string tail = path.substr(path.size() - LuaKeptPathBytes);
+        size_t letter = 0; // past the bytes of a letter cut in two
+        while (letter < tail.size() && (static_cast<unsigned char>(tail[letter]) & 0xC0) == 0x80)
+            ++letter;
+        paths.push_back({"..." + tail, "..." + shownPath(tail.substr(letter))});
     }
     return paths;
 }

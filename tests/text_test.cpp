@@ -1,5 +1,7 @@
 #include "shell/text.h"
 
+#include <lua.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +78,28 @@ TEST(Paths, MessagesNameFilesAsTheyRead)
     EXPECT_EQ(fromCp1251(withPathsShown(message, paths)),
               QStringLiteral("/дом/Документы/a.lua: cannot open /дом/Документы/b.lua"));
     EXPECT_EQ(withPathsShown("/tmp/a.lua", paths), "/tmp/a.lua");
+}
+
+// A long path is shortened by Lua to its last bytes, cut anywhere: the
+// message still reads, without the letter cut in two.
+TEST(Paths, ALongPathThatLuaShortensReadsToo)
+{
+    const QString folder = QStringLiteral("/tmp/Мои игры/тест игра/Игра с ошибкой");
+    const std::string path = (folder + QStringLiteral(".lua")).toUtf8().toStdString();
+    lua_State *L = luaL_newstate();
+    luaL_openlibs(L);
+    const std::string chunk = "@" + path;
+    ASSERT_EQ(luaL_loadbuffer(L, "error ('x')", 11, chunk.c_str()), 0);
+    ASSERT_NE(lua_pcall(L, 0, 0, 0), 0);
+    const std::string message = lua_tostring(L, -1);
+    lua_close(L);
+    ASSERT_EQ(message.compare(0, 3, "..."), 0) << message;
+    const QString shown = fromCp1251(withPathsShown(message, shownPaths({path})));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("..."))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("тест игра/Игра с ошибкой.lua:1: x"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('?'))) << shown.toStdString();
+    EXPECT_TRUE((folder + QStringLiteral(".lua")).endsWith(shown.mid(3, shown.indexOf(QStringLiteral(":1:")) - 3)))
+        << shown.toStdString();
 }
 
 } // namespace
