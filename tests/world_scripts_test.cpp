@@ -683,24 +683,31 @@ TEST_F(ScratchFolderTest, DataTooDeepToWriteFailsOnlyTheSave)
 }
 
 // A save that a player's text editor turned into UTF-8 restores the same
-// texts; one holding a character CP1251 has not is read as it stands.
+// texts; a character CP1251 has not becomes "?", and the game says so.
 TEST_F(ScratchFolderTest, ASaveTurnedIntoUtf8RestoresTheSameTexts)
 {
     const char *const note = "Ёжик «в тумане» — №1… ещё";
     const struct {
-        const char *firstLine; // put before the save's text
-        bool converted;
-    } cases[] = {{"", true}, {"-- 日\n", false}};
+        const char *added; // put into the note in the UTF-8 text
+        const char *restored;
+    } cases[] = {{"", ""}, {" 日", " ?"}, {" \xF0\x9F\x98\x80!", " ?!"}};
     host.RunLua(SavedRoom);
     for (const auto &c : cases) {
         host.RunLua("box.data.note = " + luaLongString(cp1251(note)) + "\nsave ('game.sav')");
         QStringDecoder fromCp1251("windows-1251");
-        const QString saved = fromCp1251(QByteArray::fromStdString(readFile("game.sav")));
-        writeFile("game.sav", c.firstLine + saved.toUtf8().toStdString());
+        QString saved = fromCp1251(QByteArray::fromStdString(readFile("game.sav")));
+        saved.replace(QString::fromUtf8(note), QString::fromUtf8(note) + QString::fromUtf8(c.added));
+        writeFile("game.sav", saved.toUtf8().toStdString());
+        const size_t before = errors().size();
         host.RunLua("box.data.note = nil\nloaded = load ('game.sav')");
-        EXPECT_TRUE(errors().empty()) << errors().front();
-        EXPECT_EQ(text("tostring (loaded)"), "true") << c.firstLine;
-        EXPECT_EQ(text("box.data.note"), c.converted ? cp1251(note) : std::string(note)) << c.firstLine;
+        const std::vector<std::string> expected =
+            *c.added ? std::vector<std::string>{cp1251("В сохранении game.sav есть знаки, которых нет в кодировке "
+                                                       "Windows-1251; они заменены знаком «?».")}
+                     : std::vector<std::string>{};
+        const std::vector<std::string> all = errors();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), expected) << c.added;
+        EXPECT_EQ(text("tostring (loaded)"), "true") << c.added;
+        EXPECT_EQ(text("box.data.note"), cp1251(note) + c.restored) << c.added;
     }
 }
 

@@ -451,21 +451,23 @@ do
 end
 
 -- A save that a text editor turned into UTF-8 back in CP1251, the game's
--- own encoding; any other text as it is (a CP1251 text is not UTF-8 at its
+-- own encoding, a character CP1251 has not becoming "?" (the second result
+-- then true); any other text as it is (a CP1251 text is not UTF-8 at its
 -- first letter).
 local function in_cp1251 (text)
-  local utf8 = "[\192-\239][\128-\191][\128-\191]?"
-  if not string.find (text, "[\128-\255]") or string.find (string.gsub (text, utf8, ""), "[\128-\255]") then
-    return text
+  local letter, wide = "[\192-\239][\128-\191][\128-\191]?", "[\240-\244][\128-\191][\128-\191][\128-\191]"
+  if not string.find (text, "[\128-\255]")
+      or string.find (string.gsub (string.gsub (text, wide, ""), letter, ""), "[\128-\255]") then
+    return text, false
   end
   local unknown = false
-  local converted = string.gsub (text, utf8, function (c)
+  local function byte_of (c)
     local byte = cp1251_of [c]
     if not byte then unknown = true end
-    return byte or c
-  end)
-  if unknown then return text end
-  return converted
+    return byte or "?"
+  end
+  local converted = string.gsub (string.gsub (text, wide, byte_of), letter, byte_of)
+  return converted, unknown
 end
 
 -- load (file) restores the state that save (file) wrote. A file that cannot
@@ -477,12 +479,17 @@ function load (file)
     error_print ("Не удалось прочитать сохранение " .. tostring (file) .. ": " .. tostring (message))
     return false
   end
+  local converted, replaced = in_cp1251 (text)
   local ok
-  ok, message = run_save (in_cp1251 (text), "@" .. tostring (file))
+  ok, message = run_save (converted, "@" .. tostring (file))
   if not ok then
     error_print ("Сохранение " .. tostring (file) .. " не восстановлено: " .. message)
-  elseif forget_phrases then
-    forget_phrases ()
+    return false
   end
+  if replaced then
+    error_print ("В сохранении " .. tostring (file) .. " есть знаки, которых нет в кодировке Windows-1251; они "
+                 .. "заменены знаком «?».")
+  end
+  if forget_phrases then forget_phrases () end
   return ok
 end
