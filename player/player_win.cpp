@@ -88,6 +88,8 @@ void TPlayerWin::openGame(const QString &path)
         outputEmpty_ = true;
         game_ = std::move(game);
         setWindowTitle(QStringLiteral("Talemill: ") + QFileInfo(path).fileName());
+        if (!game_->loadFailed())
+            gameFolder_ = saveFolder_ = QFileInfo(path).absolutePath();
     }
     for (const OutputLine &line : opening)
         appendLine(line);
@@ -108,7 +110,7 @@ void TPlayerWin::InputReturn()
 
 void TPlayerWin::OpenGameClick()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть игру"), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть игру"), gameFolder_,
                                                       QStringLiteral("Игры (*.lua);;Все файлы (*)"));
     if (!path.isEmpty())
         openGame(path);
@@ -116,14 +118,14 @@ void TPlayerWin::OpenGameClick()
 
 void TPlayerWin::SaveGameClick()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить игру"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить игру"), saveFolder_);
     if (!path.isEmpty())
         saveGame(path);
 }
 
 void TPlayerWin::LoadGameClick()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Восстановить игру"));
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Восстановить игру"), saveFolder_);
     if (!path.isEmpty())
         loadGame(path);
 }
@@ -132,8 +134,10 @@ void TPlayerWin::saveGame(const QString &path)
 {
     if (!game_)
         return;
-    if (game_->save(QFile::encodeName(path).toStdString()))
+    if (game_->save(QFile::encodeName(path).toStdString())) {
         appendPlayerLine(QStringLiteral("Игра сохранена: ") + path);
+        saveFolder_ = QFileInfo(path).absolutePath();
+    }
     showEnd();
 }
 
@@ -141,8 +145,10 @@ void TPlayerWin::loadGame(const QString &path)
 {
     if (!game_)
         return;
-    if (game_->restore(QFile::encodeName(path).toStdString()))
+    if (game_->restore(QFile::encodeName(path).toStdString())) {
         appendPlayerLine(QStringLiteral("Игра восстановлена: ") + path);
+        saveFolder_ = QFileInfo(path).absolutePath();
+    }
     showEnd();
 }
 

@@ -53,6 +53,9 @@ private:
     std::unique_ptr<PlayerGame> game_;
     InputHistory history_;
     bool outputEmpty_ = true;
+    // Where the dialogs start: the folder of the game being played, and of
+    // the last save saved or restored (the game's until there is one).
+    QString gameFolder_, saveFolder_;
 };
 
 // The character format of an output line: an Error line is regular red, a
