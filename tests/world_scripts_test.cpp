@@ -645,28 +645,28 @@ TEST_P(FailedSave, IsReportedAndLeavesWhatWasThere)
     const std::string before = pathState(file);
     host.RunLua(std::string(SavedRoom) + "saved = save ('" + file + "')");
     EXPECT_EQ(text("tostring (saved)"), "false");
-    EXPECT_EQ(errors(),
-              std::vector<std::string>{cp1251("Не удалось записать сохранение ") + file + ": " + GetParam().reason});
+    EXPECT_EQ(errors(), std::vector<std::string>{cp1251("Не удалось записать сохранение ") + file + ": " +
+                                                 cp1251(GetParam().reason)});
     EXPECT_EQ(pathState(file), before);
     EXPECT_EQ(pathState(file + ".new"), "missing");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ScriptsTest, FailedSave,
-    ::testing::Values(UnwritableSave{"MissingFolder", "nodir/x.sav", [] {}, "No such file or directory"},
+    ::testing::Values(UnwritableSave{"MissingFolder", "nodir/x.sav", [] {}, "нет такого файла или папки"},
                       UnwritableSave{"FileIsAFolder", "game.sav",
                                      [] {
                                          std::filesystem::create_directory("game.sav");
                                          writeFile("game.sav/inside", "x");
                                      },
-                                     "Is a directory"},
+                                     "это папка, а не файл"},
                       // The disk fills up while the save is written: the old save stays whole.
                       UnwritableSave{"DiskFull", "game.sav",
                                      [] {
                                          writeFile("game.sav", "the old save");
                                          std::filesystem::create_symlink("/dev/full", "game.sav.new");
                                      },
-                                     "No space left on device"}),
+                                     "на диске нет места"}),
     [](const ::testing::TestParamInfo<UnwritableSave> &info) { return std::string(info.param.name); });
 
 // Data nested deeper than the writer writes fails that save, not the game.
@@ -709,6 +709,14 @@ TEST_F(ScratchFolderTest, ASaveTurnedIntoUtf8RestoresTheSameTexts)
         EXPECT_EQ(text("tostring (loaded)"), "true") << c.added;
         EXPECT_EQ(text("box.data.note"), cp1251(note) + c.restored) << c.added;
     }
+}
+
+TEST_F(ScratchFolderTest, ASaveThatCannotBeReadIsNamedOnceWithTheReason)
+{
+    host.RunLua(std::string(SavedRoom) + "loaded = load ('none.sav')");
+    EXPECT_EQ(text("tostring (loaded)"), "false");
+    EXPECT_EQ(errors(), std::vector<std::string>{cp1251("Не удалось прочитать сохранение none.sav: нет такого файла "
+                                                        "или папки")});
 }
 
 TEST_F(ScratchFolderTest, SaveReplacesAnOldSaveAndSaysItDid)

@@ -59,13 +59,25 @@ end
 
 -- The game state ---------------------------------------------------------
 
--- A message of io.open or os.rename, which begins with the file's name,
--- without that name.
-local function without_name (message, name)
+-- The system's words for the usual failures of a file, in the game's language.
+local system_reasons = {
+  ["No such file or directory"] = "нет такого файла или папки",
+  ["Permission denied"] = "нет прав на доступ",
+  ["Is a directory"] = "это папка, а не файл",
+  ["Not a directory"] = "часть пути — не папка",
+  ["No space left on device"] = "на диске нет места",
+  ["Read-only file system"] = "диск открыт только для чтения",
+  ["File name too long"] = "слишком длинное имя",
+}
+
+-- Why io.open, a write or os.rename failed: its message without the file's
+-- name that begins it, in Russian when the system's words are known.
+local function failure_reason (message, name)
+  message = tostring (message)
   local prefix = name .. ": "
   local n = string.len (prefix)
-  if string.sub (message, 1, n) == prefix then return string.sub (message, n + 1) end
-  return message
+  if string.sub (message, 1, n) == prefix then message = string.sub (message, n + 1) end
+  return system_reasons [message] or message
 end
 
 -- Writes text to file whole or not at all: to file .. ".new" first, renamed
@@ -74,7 +86,7 @@ end
 local function write_whole (file, text)
   local new = file .. ".new"
   local f, why = io.open (new, "wb")
-  if not f then return nil, without_name (why, new) end
+  if not f then return nil, failure_reason (why, new) end
   local ok
   ok, why = f:write (text)
   local closed, close_why = f:close ()
@@ -82,7 +94,7 @@ local function write_whole (file, text)
   if ok then ok, why = os.rename (new, file) end
   if not ok then
     os.remove (new)
-    return nil, without_name (tostring (why), new)
+    return nil, failure_reason (why, new)
   end
   return true
 end
@@ -425,7 +437,7 @@ end
 
 local function read_file (file)
   local f, message = io.open (file, "rb")
-  if not f then return nil, message end
+  if not f then return nil, failure_reason (message, file) end
   local text = f:read ("*a")
   f:close ()
   return text
