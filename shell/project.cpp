@@ -225,29 +225,33 @@ bool holdsItsObject(lua_State *L, const std::string &caption)
     if (lua_istable(L, -1)) {
         lua_pushliteral(L, "uid"); // value, "uid"
         lua_rawget(L, -2);         // value, uid
-        held = lua_type(L, -1) == LUA_TSTRING && stackText(L, -1) == caption;
+        size_t length = 0;
+        const char *uid = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+        held = uid && std::string_view(uid, length) == caption;
         lua_pop(L, 1); // value
     }
     lua_pop(L, 1); //
     return held;
 }
 
-void collectUnnamed(lua_State *L, const ProjectNode &node, std::set<std::string> &known,
+// A save asks this of every node: only the captions found are kept in a set.
+void collectUnnamed(lua_State *L, const ProjectNode &node, std::set<std::string> &found,
                     std::vector<std::string> &unnamed)
 {
-    if (known.insert(node.caption).second && !(isLuaIdentifier(node.caption) && holdsItsObject(L, node.caption)))
+    const bool named = isLuaIdentifier(node.caption) && holdsItsObject(L, node.caption);
+    if (!named && found.insert(node.caption).second)
         unnamed.push_back(node.caption);
     for (const ProjectNode &child : node.children)
-        collectUnnamed(L, child, known, unnamed);
+        collectUnnamed(L, child, found, unnamed);
 }
 
 } // namespace
 
 std::vector<std::string> unnamedObjects(LuaHost &host, const ProjectNode &node)
 {
-    std::set<std::string> known;
+    std::set<std::string> found;
     std::vector<std::string> unnamed;
-    collectUnnamed(host.state(), node, known, unnamed);
+    collectUnnamed(host.state(), node, found, unnamed);
     return unnamed;
 }
 
