@@ -180,6 +180,10 @@ void TPropertiesWin::emptyField()
     fieldModified_ = false;
     reloadingField_ = true;
     Field->clear();
+    // A disabled field hands the focus on down the window's chain, out to the
+    // object tree, where the next Delete would fall: it stays with the data.
+    if (Field->hasFocus())
+        Data->setFocus(Qt::OtherFocusReason);
     Field->setEnabled(false);
     Field->setAccessibleName(QStringLiteral("Значение поля"));
     reloadingField_ = false;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace
@@ -328,6 +329,30 @@ TEST_F(DataEditorKeysTest, ACurrentRowThatIsNotSelectedIsNotActedOn)
     insert(QStringLiteral("n = 1"));
     EXPECT_EQ(echoed(), QStringLiteral("player.data.n = 1"));
     EXPECT_EQ(luaText(QStringLiteral("player.data.bag.coin")), QStringLiteral("1"));
+}
+
+// The last entry deleted from the field, the keys stay with the data tree:
+// the field is disabled, and the next Delete must not reach the object tree.
+TEST_F(DataEditorKeysTest, DeletingTheLastEntryLeavesTheFocusWithTheData)
+{
+    const std::function<void()> deletions[] = {
+        [] { key(Qt::Key_Delete, Qt::ControlModifier); },
+        [] {
+            QApplication::focusWidget()->setProperty("text", QString());
+            type(QStringLiteral("nil"));
+            key(Qt::Key_Down);
+        },
+    };
+    for (const auto &deleteEntry : deletions) {
+        showPlayer(QStringLiteral("{weight = 7}"));
+        tabIntoTree();
+        key(Qt::Key_Down);
+        ASSERT_EQ(QApplication::focusWidget(), w().Field);
+        deleteEntry();
+        EXPECT_EQ(luaText(QStringLiteral("next (player.data)")), QString());
+        expectNothingSelected();
+        EXPECT_EQ(QApplication::focusWidget(), w().Data);
+    }
 }
 
 // A value whose expression refreshes the world rebuilds the properties
