@@ -179,6 +179,9 @@ void TPropertiesWin::undoOrRedo(bool undo)
     }
     while (document.isRedoAvailable() && document.toPlainText() == before)
         Method->redo();
+    // The marks' steps move the caret to the words they mark: it goes back
+    // where the edit left it.
+    const int caret = Method->textCursor().position();
     while (document.isRedoAvailable()) {
         const QString text = document.toPlainText();
         Method->redo();
@@ -187,6 +190,9 @@ void TPropertiesWin::undoOrRedo(bool undo)
             break;
         }
     }
+    QTextCursor restored = Method->textCursor();
+    restored.setPosition(caret);
+    Method->setTextCursor(restored);
 }
 
 bool TPropertiesWin::MethodKeyPress(QChar typed)

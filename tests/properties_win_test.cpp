@@ -562,6 +562,20 @@ TEST_F(PropertiesWinTest, UndoAndRedoTakeTypingBackWithItsMarks)
     press(true, 2);
     w().Method->clearFocus();
     EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QStringLiteral("x = 1 e"));
+
+    // Redone inside a word, the caret is where the typing left it.
+    lua(QStringLiteral("lamp.ide_data.take = 'abcdef\\nghi'"));
+    w().ShowObject("lamp");
+    selectProperty(QStringLiteral("take"));
+    focus(w().Method);
+    QTest::keyClick(w().Method, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w().Method, Qt::Key_Right);
+    typeInto(w().Method, QStringLiteral("x"));
+    press(true, 1);
+    press(false, 1);
+    typeInto(w().Method, QStringLiteral("Z"));
+    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("abcxZdef\nghi"));
 }
 
 struct EditorCase {
