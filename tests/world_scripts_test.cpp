@@ -688,16 +688,16 @@ TEST_F(ScratchFolderTest, ASaveTurnedIntoUtf8RestoresTheSameTexts)
 {
     const char *const note = "Ёжик «в тумане» — №1… ещё";
     const struct {
-        const char *added; // put into the note in the UTF-8 text
+        const char *first, *added; // put before the UTF-8 text, and into its note
         const char *restored;
-    } cases[] = {{"", ""}, {" 日", " ?"}, {" \xF0\x9F\x98\x80!", " ?!"}};
+    } cases[] = {{"", "", ""}, {"", " 日", " ?"}, {"", " \xF0\x9F\x98\x80!", " ?!"}, {"\xEF\xBB\xBF", "", ""}};
     host.RunLua(SavedRoom);
     for (const auto &c : cases) {
         host.RunLua("box.data.note = " + luaLongString(cp1251(note)) + "\nsave ('game.sav')");
         QStringDecoder fromCp1251("windows-1251");
         QString saved = fromCp1251(QByteArray::fromStdString(readFile("game.sav")));
         saved.replace(QString::fromUtf8(note), QString::fromUtf8(note) + QString::fromUtf8(c.added));
-        writeFile("game.sav", saved.toUtf8().toStdString());
+        writeFile("game.sav", c.first + saved.toUtf8().toStdString());
         const size_t before = errors().size();
         host.RunLua("box.data.note = nil\nloaded = load ('game.sav')");
         const std::vector<std::string> expected =

@@ -462,11 +462,12 @@ do
   add (8211, 150) add (8212, 151) add (8230, 133) add (8470, 185)
 end
 
--- A save that a text editor turned into UTF-8 back in CP1251, the game's
--- own encoding, a character CP1251 has not becoming "?" (the second result
--- then true); any other text as it is (a CP1251 text is not UTF-8 at its
--- first letter).
+-- A save that a text editor turned into UTF-8 (with or without the mark
+-- before its first line) back in CP1251, the game's own encoding, a
+-- character CP1251 has not becoming "?" (the second result then true); any
+-- other text as it is (a CP1251 text is not UTF-8 at its first letter).
 local function in_cp1251 (text)
+  if string.sub (text, 1, 3) == "\239\187\191" then text = string.sub (text, 4) end -- the mark some editors put first
   local letter, wide = "[\192-\239][\128-\191][\128-\191]?", "[\240-\244][\128-\191][\128-\191][\128-\191]"
   if not string.find (text, "[\128-\255]")
       or string.find (string.gsub (string.gsub (text, wide, ""), letter, ""), "[\128-\255]") then
