@@ -9,6 +9,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -131,7 +132,10 @@ bool PlayerGame::open(const std::string &path)
     const QString shownPath = QFile::decodeName(QByteArray::fromStdString(path));
     std::string text, problem;
     if (readGame(shownPath, &text, &problem) && host_.RunFile(path, text, &problem) && !definesParse())
-        problem = toCp1251(shownPath + QStringLiteral(": это не игра, в ней нет функции parse"));
+        problem = toCp1251(shownPath + (errors_ > before
+                                            ? QStringLiteral(": это не игра: файл остановился на ошибке, не определив "
+                                                             "функции parse")
+                                            : QStringLiteral(": это не игра, в ней нет функции parse")));
     if (!problem.empty()) {
         loadFailed_ = true;
         write(toCp1251(QStringLiteral("Не удалось загрузить игру: ")) + problem, Error);
@@ -141,8 +145,8 @@ bool PlayerGame::open(const std::string &path)
 }
 
 // The game's text in CP1251, its own encoding: a game a text editor turned
-// into UTF-8 is turned back, what CP1251 has not becoming "?" (said in an
-// Error line). False, with the reason, when the file cannot be read.
+// into UTF-8 is turned back, what CP1251 has not becoming "?" (said in the
+// notice). False, with the reason, when the file cannot be read.
 bool PlayerGame::readGame(const QString &shownPath, std::string *text, std::string *problem)
 {
     QString reason = unreadableReason(shownPath);
@@ -161,9 +165,8 @@ bool PlayerGame::readGame(const QString &shownPath, std::string *text, std::stri
     bool lossy = false;
     *text = toCp1251(QString::fromUtf8(bytes), &lossy);
     if (lossy)
-        write(toCp1251(QStringLiteral("В игре есть знаки, которых нет в кодировке Windows-1251; они заменены знаком "
-                                      "«?».")),
-              Error);
+        notice_ = toCp1251(QStringLiteral("В игре есть знаки, которых нет в кодировке Windows-1251; они заменены "
+                                          "знаком «?»."));
     return true;
 }
 
@@ -184,6 +187,10 @@ std::vector<OutputLine> PlayerGame::openHeld(const std::string &path)
     OutputFn output = std::exchange(output_, [&held](const OutputLine &line) { held.push_back(line); });
     open(path);
     output_ = std::move(output);
+    // Of a file that is no game only the errors say why; what it printed is no game's text.
+    if (loadFailed_)
+        held.erase(std::remove_if(held.begin(), held.end(), [](const OutputLine &line) { return line.kind != Error; }),
+                   held.end());
     return held;
 }
 

@@ -41,10 +41,14 @@ public:
     // Error line and the game refuses to play.
     bool open(const std::string &path);
     // open, with the lines it writes handed back rather than to the output,
-    // so that the caller can first see whether a game was loaded.
+    // so that the caller can first see whether a game was loaded; of a file
+    // that is no game, only its Error lines.
     std::vector<OutputLine> openHeld(const std::string &path);
     // open found no game in its file; phrases, save and restore are refused then.
     bool loadFailed() const { return loadFailed_; }
+    // What the player tells of how the game's file was read (CP1251), none
+    // of the game's own text: empty, or that UTF-8 characters became "?".
+    const std::string &notice() const { return notice_; }
     // Hands one typed phrase (CP1251) to parse, echoing it as a Phrase line.
     void play(const std::string &phrase);
     // The game's own save (file) and load (file). True when it succeeded:
@@ -72,7 +76,7 @@ private:
     TextStyle style_;
     int errors_ = 0;
     bool loadFailed_ = false;
-    std::string gamePath_;
+    std::string gamePath_, notice_;
     std::vector<ShownPath> namedFiles_; // the files that lines may name now
 };
 

@@ -90,6 +90,8 @@ void TPlayerWin::openGame(const QString &path)
         setWindowTitle(QStringLiteral("Talemill: ") + QFileInfo(path).fileName());
         if (!game_->loadFailed())
             gameFolder_ = saveFolder_ = QFileInfo(path).absolutePath();
+        if (!game_->notice().empty())
+            appendLine(OutputLine{game_->notice(), Error, TextStyle{}});
     }
     for (const OutputLine &line : opening)
         appendLine(line);

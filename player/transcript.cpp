@@ -35,6 +35,8 @@ int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases
         err.flush();
         return 2;
     }
+    if (!game.notice().empty()) // the player's word, not the game's
+        err << fromCp1251(game.notice()).toUtf8().toStdString() << '\n';
     for (const QByteArray &phrase : phrases)
         game.play(toCp1251(QString::fromUtf8(phrase)));
     out.flush();

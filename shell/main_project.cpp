@@ -66,6 +66,12 @@ QString unnamedObjectsText(const std::vector<std::string> &uids)
         .arg(namesInAQuestion(uids));
 }
 
+// What a save that failed before its end left on disk.
+QString leftFileText(bool existed)
+{
+    return existed ? QStringLiteral("Файл остался прежним.") : QStringLiteral("Файл не записан.");
+}
+
 struct Answer {
     QMessageBox::StandardButton button;
     QString caption;
@@ -218,8 +224,8 @@ bool TMainWin::SaveProject(const std::string &target)
     const QString shownTarget = QFile::decodeName(QByteArray::fromStdString(target));
     const std::vector<std::string> unnamed = unnamedObjects(b.host, world);
     if (!unnamed.empty()) {
-        showError(QStringLiteral("Не удалось записать проект в файл %1: %2 Файл остался прежним.")
-                      .arg(shownTarget, unnamedObjectsText(unnamed)));
+        showError(QStringLiteral("Не удалось записать проект в файл %1: %2 %3")
+                      .arg(shownTarget, unnamedObjectsText(unnamed), leftFileText(QFile::exists(shownTarget))));
         return false;
     }
     const std::string script = projectScript(b.host, world);
@@ -239,7 +245,7 @@ bool TMainWin::SaveProject(const std::string &target)
     if (!b.RunLua("dofile 'postsave.lua'")) {
         showError(QStringLiteral("Не удалось записать проект в файл %1: postsave.lua не дописал в него данные "
                                  "объектов (причина — в консоли). %2")
-                      .arg(shownTarget, previous.restore() ? QStringLiteral("Файл остался прежним.")
+                      .arg(shownTarget, previous.restore() ? leftFileText(previous.existed())
                                                            : QStringLiteral("Файл записан не полностью.")));
         return false;
     }

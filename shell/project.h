@@ -71,6 +71,8 @@ public:
     // when there was none. False when that cannot be done (the file system
     // gives no second names).
     bool restore();
+    // There was a file at `path` when it was kept.
+    bool existed() const { return existed_; }
 
 private:
     std::string path_, kept_; // kept_ empty: nothing kept

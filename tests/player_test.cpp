@@ -465,11 +465,11 @@ TEST_F(GameFile, AGameInUtf8PlaysAsCompiled)
     std::ostringstream out, err;
     EXPECT_EQ(playTranscript(write("game.lua", EchoGame), {"привет"}, out, err), 0);
     EXPECT_EQ(out.str(), "Начало\n> привет\nВы сказали: привет\n");
-    std::ostringstream starred;
+    std::ostringstream starred, said;
     const std::string game = write("star.lua", std::string(EchoGame) + "print ('★ Конец')\n");
-    EXPECT_EQ(playTranscript(game, {}, starred, err), 1);
-    EXPECT_EQ(starred.str(),
-              "В игре есть знаки, которых нет в кодировке Windows-1251; они заменены знаком «?».\nНачало\n? Конец\n");
+    EXPECT_EQ(playTranscript(game, {}, starred, said), 0);
+    EXPECT_EQ(starred.str(), "Начало\n? Конец\n");
+    EXPECT_EQ(said.str(), "В игре есть знаки, которых нет в кодировке Windows-1251; они заменены знаком «?».\n");
 }
 
 // A file that runs but makes no parse is refused as no game, with exit 2.
@@ -683,6 +683,18 @@ TEST_F(PlayerWindow, AFailedSaveOrRestoreShowsOnlyTheGamesMessage)
     EXPECT_EQ(blocks(), QStringList({QStringLiteral("not saved"), QStringLiteral("not restored")}));
 }
 
+// The window says in red, above the game's text, that characters became "?".
+TEST_F(PlayerWindow, AGameInUtf8WithoutCp1251CharactersSaysSo)
+{
+    window.openGame(
+        QFile::decodeName(QByteArray::fromStdString(write("star.lua", "function parse () end print ('★ Начало')\n"))));
+    EXPECT_EQ(blocks(), QStringList({QStringLiteral("В игре есть знаки, которых нет в кодировке Windows-1251; они "
+                                                    "заменены знаком «?»."),
+                                     QStringLiteral("? Начало")}));
+    EXPECT_EQ(window.Output->document()->begin().begin().fragment().charFormat().foreground().color(),
+              QColor(255, 0, 0));
+}
+
 // A file that is no game, opened while a game is played, is reported below
 // the game's text; the game goes on.
 TEST_F(PlayerWindow, AFileThatIsNoGameLeavesTheGameBeingPlayed)
@@ -694,12 +706,14 @@ TEST_F(PlayerWindow, AFileThatIsNoGameLeavesTheGameBeingPlayed)
     const struct {
         const char *file, *text; // no text: no such file
         int lines;               // what it adds below the game: its errors and the refusal
+        const char *why;         // how the refusal ends
     } cases[] = {
-        {"none.lua", nullptr, 1},
-        {"broken.lua", "x = (", 1},
-        {"empty.lua", "", 1},
-        {"script.lua", "x = 1", 1},
-        {"project.tlm", "world.items = {}\r\nworld:create (\"room\", \"\")\r\n", 2},
+        {"none.lua", nullptr, 1, "нет файла"},
+        {"broken.lua", "x = (", 1, "unexpected symbol near '<eof>'"},
+        {"empty.lua", "", 1, "это не игра, в ней нет функции parse"},
+        {"script.lua", "print ('привет') x = 1", 1, "это не игра, в ней нет функции parse"},
+        {"project.tlm", "world.items = {}\r\nworld:create (\"room\", \"\")\r\n", 2,
+         "это не игра: файл остановился на ошибке, не определив функции parse"},
     };
     for (const auto &c : cases) {
         const char *file = c.file;
@@ -710,6 +724,7 @@ TEST_F(PlayerWindow, AFileThatIsNoGameLeavesTheGameBeingPlayed)
         ASSERT_EQ(now.size(), played.size() + c.lines) << file;
         EXPECT_EQ(now.mid(0, played.size()), played) << file;
         EXPECT_TRUE(now.last().startsWith(QStringLiteral("Не удалось загрузить игру: "))) << now.last().toStdString();
+        EXPECT_TRUE(now.last().endsWith(QString::fromUtf8(c.why))) << now.last().toStdString();
         EXPECT_EQ(window.windowTitle(), title) << file;
         EXPECT_TRUE(window.Input->isEnabled()) << file;
         EXPECT_TRUE(window.SaveGame->isEnabled()) << file;

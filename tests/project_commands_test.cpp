@@ -258,7 +258,7 @@ TEST_F(ProjectCommandsTest, DataThatCannotBeWrittenFailsTheSaveAndKeepsThePrevio
     errors.clear();
     saveAs = inFolder(QStringLiteral("other.tlm"));
     EXPECT_FALSE(mainWin().N8Click());
-    EXPECT_EQ(errors, QStringList({failed.arg(saveAs) + QStringLiteral("Файл остался прежним.")}));
+    EXPECT_EQ(errors, QStringList({failed.arg(saveAs) + QStringLiteral("Файл не записан.")}));
     EXPECT_FALSE(QFile::exists(saveAs));
     EXPECT_EQ(b().host.ProjectPath, path);
 
