@@ -193,6 +193,7 @@ void TMainWin::focusToolWindowAfter(int at, int step)
     for (int n = 1; n <= order.size(); ++n) {
         QDockWidget *window = order[(at + n * step + n * order.size()) % order.size()];
         if (window->isVisible()) {
+            window->activateWindow(); // a floating tool window is a window of its own
             window->setFocus(Qt::ShortcutFocusReason);
             return;
         }
@@ -368,11 +369,25 @@ bool TMainWin::opensContextMenu(const QKeyEvent &key, QObject *watched)
 
 // Key preview: Esc in the main window or a tool window docked in it. Every
 // dialog's closing gives the keyboard back to the window that opened it.
+// F6 and Shift+F6 in a tool window taken out of the frame: the frame's own
+// shortcuts reach only what it holds.
+bool TMainWin::movesOnFromFloatingWindow(const QKeyEvent &key, QObject *watched)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (key.key() != Qt::Key_F6 || (key.modifiers() & ~Qt::ShiftModifier) || !widget ||
+        !dockedWindows().contains(qobject_cast<QDockWidget *>(widget->window())))
+        return false;
+    focusToolWindow(key.modifiers() & Qt::ShiftModifier ? -1 : 1);
+    return true;
+}
+
 bool TMainWin::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Hide)
         reactivateAfterDialog(watched);
     if (event->type() == QEvent::KeyPress && opensContextMenu(*static_cast<QKeyEvent *>(event), watched))
+        return true;
+    if (event->type() == QEvent::KeyPress && movesOnFromFloatingWindow(*static_cast<QKeyEvent *>(event), watched))
         return true;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);

@@ -94,6 +94,7 @@ private:
     bool mayDiscardVocabularyEdits();
     QPointer<QWidget> leaveEditInProgress();
     bool opensContextMenu(const QKeyEvent &key, QObject *watched);
+    bool movesOnFromFloatingWindow(const QKeyEvent &key, QObject *watched);
     bool mayReplaceObjectsOf(const std::string &text);
     bool copyToClipboard();
 

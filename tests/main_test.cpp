@@ -105,6 +105,25 @@ TEST_F(MainWinTest, F6MovesTheFocusThroughTheToolWindows)
     EXPECT_TRUE(b().vocabulary->isAncestorOf(QApplication::focusWidget()));
 }
 
+// A tool window taken out of the frame is still on the F6 round, both ways.
+TEST_F(MainWinTest, F6ReachesAndLeavesAFloatingToolWindow)
+{
+    b().console->setFloating(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b().console));
+    b().errors->ErrorMes->setFocus();
+    // The focus moves between windows once the one it goes to is active.
+    const auto press = [](Qt::KeyboardModifiers modifiers, QWidget *goal) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, modifiers);
+        return QTest::qWaitFor([goal] { return goal->isAncestorOf(QApplication::focusWidget()); });
+    };
+    EXPECT_TRUE(press(Qt::NoModifier, b().console));
+    EXPECT_TRUE(press(Qt::NoModifier, b().items));
+    EXPECT_TRUE(press(Qt::ShiftModifier, b().console));
+    EXPECT_TRUE(press(Qt::ShiftModifier, b().errors));
+    EXPECT_EQ(b().console->Input->currentText(), QString());
+    b().console->setFloating(false);
+}
+
 // Hiding the window that has the focus hands it to the object tree, or when
 // the tree is hidden, to the next window in the F6 order.
 TEST_F(MainWinTest, HidingTheFocusedWindowHandsTheFocusOn)
