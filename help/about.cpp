@@ -93,7 +93,8 @@ QString aboutText(int indent)
         QStringLiteral("Окна построены на Qt 6, тексты хранятся в кодировке Windows-1251."),
         QString(),
         QStringLiteral("Конструктор, библиотеку мира, справку и проигрыватель написала"),
-        QStringLiteral("команда Talemill. Картинка с мельничным колесом нарисована программой."),
+        QStringLiteral("команда Talemill."),
+        QStringLiteral("Картинка с мельничным колесом нарисована программой."),
         QString(),
         QStringLiteral("Пишите игры, делитесь ими и не забывайте сохраняться."),
     };
@@ -116,6 +117,9 @@ TAboutWin::TAboutWin(QWidget *parent)
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    // Its own: under the builder's style sheet the text area would take the
+    // application's font rather than the window's.
+    Memo1->setFont(aboutFont());
     Memo1->setAccessibleName(QStringLiteral("Сведения о программе"));
     Memo1->setGeometry(8, 3, 553, 254);
     Memo1->setReadOnly(true);
@@ -127,7 +131,7 @@ TAboutWin::TAboutWin(QWidget *parent)
     QPalette memo = Memo1->palette();
     memo.setColor(QPalette::Base, palette().color(QPalette::Window));
     Memo1->setPalette(memo);
-    Memo1->setPlainText(aboutText(indentFor(font(), 8 + 64 + 6)));
+    Memo1->setPlainText(aboutText(indentFor(Memo1->font(), 8 + 64 + 6)));
     Memo1->installEventFilter(this);
 
     auto *panel = new QFrame(this);

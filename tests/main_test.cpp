@@ -1,6 +1,7 @@
 #include "tests/builder_fixture.h"
 
 #include "errors/errors.h"
+#include "help/about.h"
 #include "objects/items_tree.h"
 #include "properties/properties.h"
 #include "shell/console.h"
@@ -14,6 +15,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -103,6 +106,26 @@ TEST_F(MainWinTest, F6MovesTheFocusThroughTheToolWindows)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
     EXPECT_TRUE(b().vocabulary->isAncestorOf(QApplication::focusWidget()));
+}
+
+// The about box cannot grow: under the builder's style sheet too, its text
+// is in its own font, and every line as laid out, and all of them, fit.
+TEST_F(MainWinTest, TheAboutTextFitsItsBox)
+{
+    TAboutWin &about = *b().about;
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    EXPECT_EQ(about.Memo1->font().pixelSize(), 11);
+    const int margin = int(about.Memo1->document()->documentMargin());
+    const QRect room = about.Memo1->viewport()->rect().adjusted(margin, margin, -margin, -margin);
+    int height = 0;
+    for (QTextBlock line = about.Memo1->document()->begin(); line.isValid(); line = line.next()) {
+        ASSERT_EQ(line.layout()->lineCount(), 1) << line.text().toStdString();
+        EXPECT_LE(line.layout()->lineAt(0).naturalTextWidth(), room.width()) << line.text().toStdString();
+        height += int(line.layout()->lineAt(0).height());
+    }
+    EXPECT_LE(height, room.height());
+    about.hide();
 }
 
 // A tool window taken out of the frame is still on the F6 round, both ways.
