@@ -325,7 +325,9 @@ std::vector<std::string> takenUids(LuaHost &host, const std::string &text)
 
 std::string compiledPath(const std::string &projectPath)
 {
-    return (projectPath.size() < 4 ? std::string() : projectPath.substr(0, projectPath.size() - 4)) + ".lua";
+    // Only an extension goes: a name saved without one keeps all its letters.
+    const bool extended = projectPath.size() >= 4 && projectPath[projectPath.size() - 4] == '.';
+    return (extended ? projectPath.substr(0, projectPath.size() - 4) : projectPath) + ".lua";
 }
 
 std::string compileTarget(const std::string &projectPath)

@@ -42,7 +42,8 @@ std::vector<std::string> createdUids(const std::string &text);
 // Those of them that a global already holds: the objects a paste would replace.
 std::vector<std::string> takenUids(LuaHost &host, const std::string &text);
 
-// The game file of a project: its last four characters replaced by ".lua".
+// The game file of a project: its extension of three letters (".tlm")
+// replaced by ".lua", or ".lua" added to a name without one.
 std::string compiledPath(const std::string &projectPath);
 // Compile's target as echoed: backslashes doubled, then compiledPath.
 std::string compileTarget(const std::string &projectPath);

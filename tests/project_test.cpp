@@ -125,15 +125,17 @@ TEST(ProjectText, CompileTargets)
     const std::pair<std::string, std::string> cases[] = {
         {"test.tlm", "test.lua"},
         {"C:\\games\\a.tlm", "C:\\\\games\\\\a.lua"},
-        {"abc", ".lua"},
-        {"noext", "n.lua"},
+        {"abc", "abc.lua"},
+        {"noext", "noext.lua"},
+        {"проект", "проект.lua"},
+        {"/home/a.b/game", "/home/a.b/game.lua"},
         {"/home/a/b.tlm", "/home/a/b.lua"},
     };
     for (const auto &[path, target] : cases)
         EXPECT_EQ(compileTarget(path), target) << path;
     // The file compile.lua writes keeps the path as it is.
     EXPECT_EQ(compiledPath("C:\\games\\a.tlm"), "C:\\games\\a.lua");
-    EXPECT_EQ(compiledPath("abc"), ".lua");
+    EXPECT_EQ(compiledPath("abc"), "abc.lua");
 }
 
 TEST(ProjectText, CreatedUidsAreThoseOfTheCreateLines)
