@@ -157,13 +157,8 @@ bool PlayerGame::readGame(const QString &shownPath, std::string *text, std::stri
         *problem = toCp1251(shownPath + QStringLiteral(": ") + reason);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (!isUtf8WithNonAscii(bytes)) {
-        *text = bytes.toStdString();
-        return true;
-    }
     bool lossy = false;
-    *text = toCp1251(QString::fromUtf8(bytes), &lossy);
+    *text = inCp1251(file.readAll().toStdString(), &lossy);
     if (lossy)
         notice_ = toCp1251(QStringLiteral("В игре есть знаки, которых нет в кодировке Windows-1251; они заменены "
                                           "знаком «?»."));

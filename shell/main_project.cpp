@@ -261,14 +261,12 @@ bool TMainWin::LoadProject(const std::string &path)
                       .arg(QFile::decodeName(QByteArray::fromStdString(path)), QString::fromUtf8(error)));
         return false;
     }
-    if (isUtf8WithNonAscii(bytes)) {
-        bool lossy = false;
-        bytes = toCp1251(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())), &lossy);
-        if (lossy)
-            showError(QStringLiteral("В проекте есть знаки, которых нет в кодировке Windows-1251; "
-                                     "они заменены знаком «?»."));
-    }
-    const bool compiled = b.host.RunLoadedText(withCrLfLines(std::move(bytes)));
+    bool lossy = false;
+    std::string text = inCp1251(std::move(bytes), &lossy);
+    if (lossy)
+        showError(QStringLiteral("В проекте есть знаки, которых нет в кодировке Windows-1251; "
+                                 "они заменены знаком «?»."));
+    const bool compiled = b.host.RunLoadedText(withCrLfLines(std::move(text)));
     const std::string selected = b.items->selectedCaption();
     if (b.items->Items->currentItem())
         b.properties->ShowDataTree(selected, -1);

@@ -134,6 +134,14 @@ bool isUtf8WithNonAscii(QByteArrayView bytes)
     return nonAscii;
 }
 
+std::string inCp1251(std::string bytes, bool *lossy)
+{
+    *lossy = false;
+    if (!isUtf8WithNonAscii(bytes))
+        return bytes;
+    return toCp1251(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())), lossy);
+}
+
 QList<QByteArray> splitLines(const QByteArray &bytes)
 {
     QList<QByteArray> lines;

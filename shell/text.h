@@ -19,6 +19,10 @@ QString fromCp1251(const char *bytes, size_t size);
 // True when `bytes` is valid UTF-8 holding at least one non-ASCII character
 // (a project file brought from a UTF-8 system).
 bool isUtf8WithNonAscii(QByteArrayView bytes);
+// A file's text in CP1251, the encoding of projects and games: `bytes` as
+// they are, or turned back from UTF-8 when a text editor re-encoded them,
+// *lossy set as toCp1251 sets it.
+std::string inCp1251(std::string bytes, bool *lossy);
 
 // Lines of a text file: a line ends at CR LF, LF or CR.
 QList<QByteArray> splitLines(const QByteArray &bytes);
