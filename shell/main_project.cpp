@@ -222,13 +222,13 @@ bool TMainWin::SaveProject(const std::string &target)
         return copyToClipboard();
     const ProjectNode world = b.items->projectNode(b.items->root());
     const QString shownTarget = QFile::decodeName(QByteArray::fromStdString(target));
-    const std::vector<std::string> unnamed = unnamedObjects(b.host, world);
+    std::vector<std::string> unnamed;
+    const std::string script = projectScript(b.host, world, &unnamed);
     if (!unnamed.empty()) {
         showError(QStringLiteral("Не удалось записать проект в файл %1: %2 %3")
                       .arg(shownTarget, unnamedObjectsText(unnamed), leftFileText(QFile::exists(shownTarget))));
         return false;
     }
-    const std::string script = projectScript(b.host, world);
     // The file is whole only once postsave.lua has appended the data: till
     // then the previous one is kept, to be put back if that fails.
     KeptFile previous(target);
@@ -292,12 +292,12 @@ bool TMainWin::copyToClipboard()
     QTreeWidgetItem *selected = b.items->Items->currentItem();
     const std::string n = nodeCaption(selected);
     const ProjectNode subtree = b.items->projectNode(selected);
-    const std::vector<std::string> unnamed = unnamedObjects(b.host, subtree);
+    std::vector<std::string> unnamed;
+    std::string text = subtreeText(b.host, subtree, nodeCaption(selected->parent()), &unnamed);
     if (!unnamed.empty()) {
         showError(QStringLiteral("Не удалось скопировать %1: %2").arg(fromCp1251(n), unnamedObjectsText(unnamed)));
         return false;
     }
-    std::string text = subtreeText(b.host, subtree, nodeCaption(selected->parent()));
     if (!b.RunLua("temp = " + n + "\ndofile 'copynode.lua'")) {
         showError(QStringLiteral("Не удалось скопировать %1: copynode.lua не записал данные (причина — в консоли).")
                       .arg(fromCp1251(n)));

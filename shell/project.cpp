@@ -136,13 +136,34 @@ void appendIdeData(lua_State *L, const FieldKeys &keys, const std::string &capti
     lines += "}\r\n";
 }
 
-void serializeNode(LuaHost &host, const FieldKeys &keys, const ProjectNode &node, const std::string &parentCaption,
-                   std::string &lines)
+// The value on top is what the global `caption` holds: a text can name the
+// node only when that is a Lua name and the value a table of that raw uid.
+bool holdsItsObject(lua_State *L, const FieldKeys &keys, const std::string &caption)
 {
-    const std::string &n = node.caption;
-    std::string *target = &lines;
+    if (!isLuaIdentifier(caption))
+        return false;
+    keys.push(FieldKeys::Uid); // object, uid
+    size_t length = 0;
+    const char *uid = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    const bool held = uid && std::string_view(uid, length) == caption;
+    lua_pop(L, 1); // object
+    return held;
+}
+
+// The captions a save meets that its text could not name, in tree order and
+// each once. Once one is met nothing more is written: a refused text is
+// thrown away, and the rest of the tree is only looked through for others.
+struct UnnamedNodes {
+    std::set<std::string> found;
+    std::vector<std::string> &captions;
+};
+
+// The create (or add) line and ide_data block of the object on top, the global `n`.
+void appendObjectLines(LuaHost &host, const FieldKeys &keys, const std::string &n, const std::string &parentCaption,
+                       std::string &lines)
+{
     lua_State *L = host.state();
-    pushGlobal(L, n); // object
+    std::string *target = &lines;
     const ObjectFacts facts = readFacts(host, keys, n);
     if (n != "world") {
         if (facts.owner == parentCaption) {
@@ -158,9 +179,36 @@ void serializeNode(LuaHost &host, const FieldKeys &keys, const ProjectNode &node
     }
     if (facts.hasIdeData)
         appendIdeData(L, keys, n, *target);
+}
+
+// Writes the node and its subtree; with `unnamed`, looks for the nodes the
+// text cannot name at the same time, so that a save reads each object once.
+void serializeNode(LuaHost &host, const FieldKeys &keys, const ProjectNode &node, const std::string &parentCaption,
+                   std::string &lines, UnnamedNodes *unnamed)
+{
+    const std::string &n = node.caption;
+    lua_State *L = host.state();
+    pushGlobal(L, n); // object
+    if (unnamed && !holdsItsObject(L, keys, n) && unnamed->found.insert(n).second)
+        unnamed->captions.push_back(n);
+    if (!unnamed || unnamed->captions.empty())
+        appendObjectLines(host, keys, n, parentCaption, lines);
     lua_pop(L, 1); //
     for (const ProjectNode &child : node.children)
-        serializeNode(host, keys, child, n, lines);
+        serializeNode(host, keys, child, n, lines, unnamed);
+}
+
+void serializeTree(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines,
+                   std::vector<std::string> *unnamed)
+{
+    const FieldKeys keys(host.state());
+    if (!unnamed) {
+        serializeNode(host, keys, node, parentCaption, lines, nullptr);
+        return;
+    }
+    unnamed->clear();
+    UnnamedNodes nodes{{}, *unnamed};
+    serializeNode(host, keys, node, parentCaption, lines, &nodes);
 }
 
 } // namespace
@@ -199,68 +247,27 @@ bool isLuaIdentifier(const std::string &text)
 
 void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines)
 {
-    const FieldKeys keys(host.state());
-    serializeNode(host, keys, node, parentCaption, lines);
+    serializeTree(host, node, parentCaption, lines, nullptr);
 }
 
-std::string projectScript(LuaHost &host, const ProjectNode &world)
+std::string projectScript(LuaHost &host, const ProjectNode &world, std::vector<std::string> *unnamed)
 {
     host.DeferredLines.clear();
     lua_checkstack(host.state(), 50);
     std::string script = "world.items = {}\r\n";
-    SerializeObject(host, world, std::string(), script);
+    serializeTree(host, world, std::string(), script, unnamed);
     script += host.DeferredLines;
     script += "update_items()\r\n";
     return script;
 }
 
-namespace
-{
-
-// The global `caption` holds a table whose uid is `caption` (read raw, as the writer reads).
-bool holdsItsObject(lua_State *L, const std::string &caption)
-{
-    pushGlobal(L, caption); // value
-    bool held = false;
-    if (lua_istable(L, -1)) {
-        lua_pushliteral(L, "uid"); // value, "uid"
-        lua_rawget(L, -2);         // value, uid
-        size_t length = 0;
-        const char *uid = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
-        held = uid && std::string_view(uid, length) == caption;
-        lua_pop(L, 1); // value
-    }
-    lua_pop(L, 1); //
-    return held;
-}
-
-// A save asks this of every node: only the captions found are kept in a set.
-void collectUnnamed(lua_State *L, const ProjectNode &node, std::set<std::string> &found,
-                    std::vector<std::string> &unnamed)
-{
-    const bool named = isLuaIdentifier(node.caption) && holdsItsObject(L, node.caption);
-    if (!named && found.insert(node.caption).second)
-        unnamed.push_back(node.caption);
-    for (const ProjectNode &child : node.children)
-        collectUnnamed(L, child, found, unnamed);
-}
-
-} // namespace
-
-std::vector<std::string> unnamedObjects(LuaHost &host, const ProjectNode &node)
-{
-    std::set<std::string> found;
-    std::vector<std::string> unnamed;
-    collectUnnamed(host.state(), node, found, unnamed);
-    return unnamed;
-}
-
-std::string subtreeText(LuaHost &host, const ProjectNode &node, const std::string &parentCaption)
+std::string subtreeText(LuaHost &host, const ProjectNode &node, const std::string &parentCaption,
+                        std::vector<std::string> *unnamed)
 {
     host.DeferredLines.clear();
     lua_checkstack(host.state(), 50);
     std::string lines;
-    SerializeObject(host, node, parentCaption, lines);
+    serializeTree(host, node, parentCaption, lines, unnamed);
     return lines;
 }
 

@@ -20,16 +20,18 @@ struct ProjectNode {
 void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines);
 
 // The whole project script, every line followed by CR LF.
-std::string projectScript(LuaHost &host, const ProjectNode &world);
+//
+// With `unnamed`, it also gets the captions in the tree, in tree order and
+// each once, that a project text cannot name: it names every object by the
+// global of its uid, so that must be a Lua name whose global holds an object
+// of that uid. A text written with any of them would stop loading at its
+// first line, so when there are some the text returned is of no use.
+std::string projectScript(LuaHost &host, const ProjectNode &world, std::vector<std::string> *unnamed = nullptr);
 
-// The captions in `node`'s subtree (itself included), in tree order and each
-// once, that a project text cannot name: it names every object by the global
-// of its uid, so that must be a Lua name whose global holds an object of that
-// uid. A text written with any of them would stop loading at its first line.
-std::vector<std::string> unnamedObjects(LuaHost &host, const ProjectNode &node);
-
-// The copied subtree's own lines, each followed by CR LF (temp.lua's come after).
-std::string subtreeText(LuaHost &host, const ProjectNode &node, const std::string &parentCaption);
+// The copied subtree's own lines, each followed by CR LF (temp.lua's come
+// after); `unnamed` as for projectScript, for `node`'s subtree.
+std::string subtreeText(LuaHost &host, const ProjectNode &node, const std::string &parentCaption,
+                        std::vector<std::string> *unnamed);
 
 // The chunk that runs a pasted text: loadstring over one long string that
 // holds the whole text; a text that does not compile reports why.

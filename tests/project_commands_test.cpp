@@ -281,6 +281,8 @@ TEST_F(ProjectCommandsTest, ObjectsTheirGlobalsDoNotHoldFailTheSaveAndTheCopy)
         {"hall = cell; cell = nil", "cell", "cell"},
         {"cell = yard", "cell", "cell"},
         {"bed.uid = 42", "42", "42"},
+        // The writer never evaluates a caption: this one would call mark.
+        {"function mark () marked = true end; bed.uid = 'mark ()'", "mark ()", "mark ()"},
         {"cell, yard = nil, nil", "cell, yard", "cell"},
     };
     const QString why = QStringLiteral("текст проекта называет каждый объект переменной с его именем, а эти объекты "
@@ -312,6 +314,7 @@ TEST_F(ProjectCommandsTest, ObjectsTheirGlobalsDoNotHoldFailTheSaveAndTheCopy)
         EXPECT_EQ(readAll(saveAs), saved) << c.lost;
         EXPECT_TRUE(b().modified) << c.lost;
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before")) << c.lost;
+        EXPECT_EQ(luaText(QStringLiteral("tostring (marked)")), QStringLiteral("nil")) << c.lost;
         lua(QStringLiteral("dofile 'startup.lua'"));
     }
 }
