@@ -222,8 +222,9 @@ bool TMainWin::SaveProject(const std::string &target)
         return copyToClipboard();
     const ProjectNode world = b.items->projectNode(b.items->root());
     const QString shownTarget = QFile::decodeName(QByteArray::fromStdString(target));
+    NewFile file(target);
     std::vector<std::string> unnamed;
-    const std::string script = projectScript(b.host, world, &unnamed);
+    writeProjectScript(b.host, world, &unnamed, [&file](std::string_view piece) { file.write(piece); });
     if (!unnamed.empty()) {
         showError(QStringLiteral("Не удалось записать проект в файл %1: %2 %3")
                       .arg(shownTarget, unnamedObjectsText(unnamed), leftFileText(QFile::exists(shownTarget))));
@@ -233,7 +234,7 @@ bool TMainWin::SaveProject(const std::string &target)
     // then the previous one is kept, to be put back if that fails.
     KeptFile previous(target);
     std::string error;
-    if (!writeFileAtomically(target, script, &error)) {
+    if (!file.commit(&error)) {
         showError(
             QStringLiteral("Не удалось записать проект в файл %1: %2").arg(shownTarget, QString::fromUtf8(error)));
         return false;

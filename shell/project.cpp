@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -181,34 +182,50 @@ void appendObjectLines(LuaHost &host, const FieldKeys &keys, const std::string &
         appendIdeData(L, keys, n, *target);
 }
 
+// Lines are handed on in pieces of about this size, so that a whole project
+// never has to be held as one text.
+constexpr size_t PieceSize = 256 * 1024;
+
+// What one pass of the writer does besides writing lines.
+struct Pass {
+    UnnamedNodes *unnamed;                            // nullptr: no looking
+    const std::function<void(std::string_view)> *out; // nullptr: the lines are kept whole
+};
+
 // Writes the node and its subtree; with `unnamed`, looks for the nodes the
 // text cannot name at the same time, so that a save reads each object once.
 void serializeNode(LuaHost &host, const FieldKeys &keys, const ProjectNode &node, const std::string &parentCaption,
-                   std::string &lines, UnnamedNodes *unnamed)
+                   std::string &lines, const Pass &pass)
 {
     const std::string &n = node.caption;
     lua_State *L = host.state();
     pushGlobal(L, n); // object
-    if (unnamed && !holdsItsObject(L, keys, n) && unnamed->found.insert(n).second)
-        unnamed->captions.push_back(n);
-    if (!unnamed || unnamed->captions.empty())
+    if (pass.unnamed && !holdsItsObject(L, keys, n) && pass.unnamed->found.insert(n).second)
+        pass.unnamed->captions.push_back(n);
+    if (!pass.unnamed || pass.unnamed->captions.empty())
         appendObjectLines(host, keys, n, parentCaption, lines);
     lua_pop(L, 1); //
+    if (pass.out && lines.size() >= PieceSize) {
+        (*pass.out)(lines);
+        lines.clear();
+    }
     for (const ProjectNode &child : node.children)
-        serializeNode(host, keys, child, n, lines, unnamed);
+        serializeNode(host, keys, child, n, lines, pass);
 }
 
 void serializeTree(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines,
-                   std::vector<std::string> *unnamed)
+                   std::vector<std::string> *unnamed, const std::function<void(std::string_view)> *out = nullptr)
 {
+    host.DeferredLines.clear();
+    lua_checkstack(host.state(), 50);
     const FieldKeys keys(host.state());
     if (!unnamed) {
-        serializeNode(host, keys, node, parentCaption, lines, nullptr);
+        serializeNode(host, keys, node, parentCaption, lines, {nullptr, out});
         return;
     }
     unnamed->clear();
     UnnamedNodes nodes{{}, *unnamed};
-    serializeNode(host, keys, node, parentCaption, lines, &nodes);
+    serializeNode(host, keys, node, parentCaption, lines, {&nodes, out});
 }
 
 } // namespace
@@ -247,25 +264,24 @@ bool isLuaIdentifier(const std::string &text)
 
 void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines)
 {
-    serializeTree(host, node, parentCaption, lines, nullptr);
+    const FieldKeys keys(host.state());
+    serializeNode(host, keys, node, parentCaption, lines, {nullptr, nullptr});
 }
 
-std::string projectScript(LuaHost &host, const ProjectNode &world, std::vector<std::string> *unnamed)
+void writeProjectScript(LuaHost &host, const ProjectNode &world, std::vector<std::string> *unnamed,
+                        const std::function<void(std::string_view)> &out)
 {
-    host.DeferredLines.clear();
-    lua_checkstack(host.state(), 50);
-    std::string script = "world.items = {}\r\n";
-    serializeTree(host, world, std::string(), script, unnamed);
-    script += host.DeferredLines;
-    script += "update_items()\r\n";
-    return script;
+    std::string lines = "world.items = {}\r\n";
+    lines.reserve(PieceSize + 64 * 1024);
+    serializeTree(host, world, std::string(), lines, unnamed, &out);
+    lines += host.DeferredLines;
+    lines += "update_items()\r\n";
+    out(lines);
 }
 
 std::string subtreeText(LuaHost &host, const ProjectNode &node, const std::string &parentCaption,
                         std::vector<std::string> *unnamed)
 {
-    host.DeferredLines.clear();
-    lua_checkstack(host.state(), 50);
     std::string lines;
     serializeTree(host, node, parentCaption, lines, unnamed);
     return lines;
@@ -375,31 +391,50 @@ std::string systemErrorText(int code)
     }
 }
 
-bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string *error)
+NewFile::NewFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".new")
 {
-    const std::string temporary = path + ".new";
+    file_ = std::fopen(temporary_.c_str(), "wb");
+    if (!file_)
+        error_ = errno;
+}
+
+NewFile::~NewFile()
+{
+    if (file_)
+        std::fclose(file_);
+    if (!committed_)
+        std::remove(temporary_.c_str());
+}
+
+void NewFile::write(std::string_view bytes)
+{
+    if (file_ && !error_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        error_ = errno;
+}
+
+bool NewFile::commit(std::string *error)
+{
+    if (file_ && std::fclose(file_) != 0 && !error_)
+        error_ = errno; // a full disk may only show when the last bytes go out
+    file_ = nullptr;
     struct stat old;
-    const bool existed = stat(path.c_str(), &old) == 0;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (out)
-            out.close();
-        if (!out) {
-            *error = systemErrorText(errno);
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (existed)
-        chmod(temporary.c_str(), old.st_mode & 07777); // the new file keeps the old one's permissions
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = systemErrorText(errno);
-        std::remove(temporary.c_str());
+    if (!error_ && stat(path_.c_str(), &old) == 0)
+        chmod(temporary_.c_str(), old.st_mode & 07777); // the new file keeps the old one's permissions
+    if (!error_ && std::rename(temporary_.c_str(), path_.c_str()) != 0)
+        error_ = errno;
+    if (error_) {
+        *error = systemErrorText(error_);
         return false;
     }
+    committed_ = true;
     return true;
+}
+
+bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string *error)
+{
+    NewFile file(path);
+    file.write(bytes);
+    return file.commit(error);
 }
 
 KeptFile::KeptFile(std::string path) : path_(std::move(path))

@@ -4,6 +4,8 @@
 
 #include "shell/lua_host.h"
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +21,16 @@ struct ProjectNode {
 // `parentCaption`, else its add line and block go to host.DeferredLines.
 void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines);
 
-// The whole project script, every line followed by CR LF.
+// The whole project script, every line followed by CR LF, handed to `out`
+// in pieces, in order.
 //
 // With `unnamed`, it also gets the captions in the tree, in tree order and
 // each once, that a project text cannot name: it names every object by the
 // global of its uid, so that must be a Lua name whose global holds an object
 // of that uid. A text written with any of them would stop loading at its
-// first line, so when there are some the text returned is of no use.
-std::string projectScript(LuaHost &host, const ProjectNode &world, std::vector<std::string> *unnamed = nullptr);
+// first line, so when there are some the text is of no use.
+void writeProjectScript(LuaHost &host, const ProjectNode &world, std::vector<std::string> *unnamed,
+                        const std::function<void(std::string_view)> &out);
 
 // The copied subtree's own lines, each followed by CR LF (temp.lua's come
 // after); `unnamed` as for projectScript, for `node`'s subtree.
@@ -54,9 +58,32 @@ std::string compileTarget(const std::string &projectPath);
 // reasons in Russian, any other as the system words it.
 std::string systemErrorText(int code);
 
-// Writes `bytes` to a new file beside `path`, then renames it over `path`,
-// so a failed write never destroys the previous file. False with *error set
-// on failure.
+// A file written under a new name beside `path`, and renamed over `path`
+// only once it is whole, so that a failed write never destroys the previous
+// file. One never committed is removed.
+class NewFile
+{
+public:
+    explicit NewFile(std::string path);
+    ~NewFile();
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    // Appends the bytes; after a failure nothing more is written.
+    void write(std::string_view bytes);
+    // Puts the file in place of `path`, with the old one's permissions.
+    // False with *error (UTF-8) when the file could not be opened, written,
+    // closed or renamed.
+    bool commit(std::string *error);
+
+private:
+    std::string path_, temporary_;
+    FILE *file_;
+    int error_ = 0; // errno of the first failure
+    bool committed_ = false;
+};
+
+// The whole of `bytes` written as a NewFile.
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string *error);
 
 // While it lives, the file at `path` as it was when kept stays reachable

@@ -7,15 +7,29 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace {
 
 // Russian literals as the CP1251 bytes Lua holds.
 const std::string Table = "\xF1\xF2\xEE\xEB";          // стол
 const std::string Room = "\xEA\xEE\xEC\xED\xE0\xF2\xE0"; // комната
+
+// The script as one text, joined from the pieces the writer hands on.
+std::string projectScript(LuaHost &host, const ProjectNode &world, int *pieces = nullptr)
+{
+    std::string text;
+    writeProjectScript(host, world, nullptr, [&text, pieces](std::string_view piece) {
+        text.append(piece);
+        if (pieces)
+            ++*pieces;
+    });
+    return text;
+}
 
 class ProjectTest : public ::testing::Test {
 protected:
@@ -99,6 +113,62 @@ TEST_F(ProjectTest, ASavedProjectReadsBackToTheSameText)
     EXPECT_EQ(fresh.LuaValueText("box.ide_data.look"), "print (\"]]\")");
     EXPECT_EQ(fresh.LuaValueText("box.name"), "say \"no\"");
     EXPECT_EQ(projectScript(fresh, world), first);
+}
+
+// A project of many pieces: no line is split between two, and the add lines,
+// which come last, still follow the whole tree.
+TEST_F(ProjectTest, AProjectOfManyPiecesReadsBackWhole)
+{
+    host.RunLua("local source = string.rep ('print (\"\xF1\xF2\xEE\xEB ]]\")\\n', 200)\n"
+                "world:create ('room', ''); for i = 1, 300 do room:create ('thing' .. i, 'n' .. i)"
+                ".ide_data = {look = source .. i} end; player:add (thing1)");
+    ProjectNode room{"room", {}};
+    for (int i = 1; i <= 300; ++i)
+        room.children.push_back({"thing" + std::to_string(i), {}});
+    const ProjectNode world{"world", {room, {"player", {{"thing1", {}}}}}};
+    int pieces = 0;
+    const std::string first = projectScript(host, world, &pieces);
+    EXPECT_GT(pieces, 2);
+
+    LuaHost fresh;
+    fresh.RunLua("dofile 'startup.lua'");
+    EXPECT_TRUE(fresh.RunLoadedText(first));
+    EXPECT_EQ(fresh.LuaValueText("thing300.ide_data.look"), host.LuaValueText("thing300.ide_data.look"));
+    EXPECT_EQ(fresh.LuaValueText("player.items [1].uid"), "thing1");
+    EXPECT_EQ(projectScript(fresh, world), first);
+}
+
+// The script is written in pieces: a write that fails halfway through is
+// remembered, and the previous file stays as it was, with nothing beside it.
+TEST(ProjectFiles, ANewFileThatCannotBeWrittenWholeLeavesTheOldOne)
+{
+    const std::string path = testing::TempDir() + "project_pieces.tlm";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, "old\r\n", &error)) << error;
+    {
+        NewFile never(path);
+        never.write("not committed");
+    }
+    rlimit limit, small{4096, 4096};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN); // a full file fails the write instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool committed = true;
+    {
+        NewFile file(path);
+        for (int i = 0; i < 4; ++i)
+            file.write(std::string(2000, 'x'));
+        committed = file.commit(&error);
+    }
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(error, std::strerror(EFBIG));
+    std::string bytes;
+    ASSERT_TRUE(readFile(path, &bytes, &error));
+    EXPECT_EQ(bytes, "old\r\n");
+    EXPECT_FALSE(readFile(path + ".new", &bytes, &error));
+    std::remove(path.c_str());
 }
 
 TEST_F(ProjectTest, AProjectThatDoesNotCompileSaysWhy)
