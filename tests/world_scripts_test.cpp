@@ -167,6 +167,8 @@ box.data.nested.loop = box.data
 apple.data = {shared = box.data.nested, owner = box, [apple] = 'object key'}
 bag = apple:create ('bag', 'bag')
 box.data.empty, box.data.later = player.data, bag.data
+pen, ink = bag:create ('pen', 'pen'), bag:create ('ink', 'ink')
+ink.data = pen.data
 world.data = {turn = 7}
 box.ide_data = {look = 'print ("box " .. self.uid .. " " .. event.verb)', constructor = 'self.data.built = true',
   hooks = 'hooked = event.verb'}
@@ -211,6 +213,9 @@ TEST_F(ScriptsTest, SavedDataMethodsAndMessagesComeBackAfterOpen)
         {"tostring (box.data.empty == player.data) .. tostring (box.data.later == bag.data)", "truetrue"},
         {"tostring (player.data ~= bag.data) .. tostring (next (player.data)) .. tostring (next (bag.data))",
          "truenilnil"},
+        // Two objects sharing one empty data table, which no other data holds.
+        {"tostring (ink.data == pen.data) .. tostring (ink.data ~= bag.data) .. tostring (next (ink.data))",
+         "truetruenil"},
         {"world.data.turn .. tostring (world.data.old) .. tostring (room.data.stale)", "7nilnil"},
         {"tostring (box.data.built) .. apple:take ({verb = 'take'})", "niltake"},
     };

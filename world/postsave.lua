@@ -3,7 +3,7 @@
 -- of every object it owns, and PARSE_ERROR.
 local objects, in_project = owned_tree (world)
 local w = new_writer (function (o) return in_project [o] end, report_left_out)
--- The project's create lines make every object but world afresh.
-write_data (w, objects, function (o) return o ~= world end)
+-- The project's create lines make every object but world, the first, afresh.
+write_data (w, objects, 2)
 write_value (w, "PARSE_ERROR", PARSE_ERROR)
 write_lines (filename, w.lines, "ab")

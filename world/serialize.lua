@@ -195,18 +195,20 @@ function owned_tree (o)
   return list, seen
 end
 
--- The data statements of the given objects. For an object that created (o)
--- says a create line has just made, with data an empty table as create
--- leaves it, no statement is needed: its table is only remembered, in case
--- other data refers to it.
+-- The data statements of the given objects, a list of objects as owned_tree
+-- gives it. Those from index created on (none when it is nil) have just been
+-- made by create lines: for one whose data is still an empty table, as
+-- create leaves it, no statement is needed; its table is only remembered, in
+-- case other data refers to it.
 function write_data (w, objects, created)
-  local seen, getmetatable, methods = w.seen, getmetatable, object_methods
+  local seen, next, type = w.seen, next, type
+  created = created or table.getn (objects) + 1
   for i = 1, table.getn (objects) do
     local o = objects [i]
-    -- named (o), written out: this runs for every object of a save
-    if type (o) == "table" and getmetatable (o) == methods and _G [o.uid] == o then
+    -- named (o), written out for an object: this runs for every object of a save
+    if _G [o.uid] == o then
       local data = o.data
-      if created and type (data) == "table" and next (data) == nil and not seen [data] and created (o) then
+      if i >= created and type (data) == "table" and next (data) == nil and not seen [data] then
         seen [data] = o
       else
         write_value (w, object_expression (o) .. ".data", data)
