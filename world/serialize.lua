@@ -175,23 +175,24 @@ end
 -- o and every object it owns, owners first, in the order of items; then
 -- the same objects as a set.
 function owned_tree (o)
-  local list, seen, count = {}, {}, 0
-  local getn, getmetatable, methods = table.getn, getmetatable, object_methods
-  local function visit (x)
-    seen [x] = true
-    count = count + 1
-    list [count] = x
+  local list, seen, count = {o}, {[o] = true}, 1
+  local getn, getmetatable, methods, type = table.getn, getmetatable, object_methods, type
+  -- Lists what x owns. This runs for every object of a save: the object
+  -- test is written out, and an object that owns nothing costs no call.
+  local function list_items (x)
     local items = x.items
     if type (items) ~= "table" then return end
     for i = 1, getn (items) do
       local child = items [i]
-      -- is_object, written out: this runs for every object of a save
       if type (child) == "table" and getmetatable (child) == methods and child.parent == x and not seen [child] then
-        visit (child)
+        seen [child] = true
+        count = count + 1
+        list [count] = child
+        if child.items ~= nil then list_items (child) end
       end
     end
   end
-  visit (o)
+  list_items (o)
   return list, seen
 end
 
