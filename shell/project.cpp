@@ -70,12 +70,13 @@ void pushGlobal(lua_State *L, const std::string &caption)
     lua_rawget(L, LUA_GLOBALSINDEX);
 }
 
-// A plain global name is read straight from the tables (the object is on
-// top); any other caption goes through the evaluators, as an expression.
-ObjectFacts readFacts(LuaHost &host, const FieldKeys &keys, const std::string &caption)
+// A plain global name (`plain`: the caption is a Lua name) is read straight
+// from the tables (the object is on top); any other caption goes through the
+// evaluators, as an expression.
+ObjectFacts readFacts(LuaHost &host, const FieldKeys &keys, const std::string &caption, bool plain)
 {
     ObjectFacts facts;
-    if (!isLuaIdentifier(caption)) {
+    if (!plain) {
         facts.owner = host.LuaValueText(caption + ".parent.uid");
         facts.name = host.LuaValueText(caption + ".name");
         facts.hasIdeData = host.LuaValueExists(caption + ".ide_data");
@@ -138,10 +139,10 @@ void appendIdeData(lua_State *L, const FieldKeys &keys, const std::string &capti
 }
 
 // The value on top is what the global `caption` holds: a text can name the
-// node only when that is a Lua name and the value a table of that raw uid.
-bool holdsItsObject(lua_State *L, const FieldKeys &keys, const std::string &caption)
+// node only when that is a Lua name (`plain`) and the value a table of that raw uid.
+bool holdsItsObject(lua_State *L, const FieldKeys &keys, const std::string &caption, bool plain)
 {
-    if (!isLuaIdentifier(caption))
+    if (!plain)
         return false;
     keys.push(FieldKeys::Uid); // object, uid
     size_t length = 0;
@@ -160,12 +161,12 @@ struct UnnamedNodes {
 };
 
 // The create (or add) line and ide_data block of the object on top, the global `n`.
-void appendObjectLines(LuaHost &host, const FieldKeys &keys, const std::string &n, const std::string &parentCaption,
-                       std::string &lines)
+void appendObjectLines(LuaHost &host, const FieldKeys &keys, const std::string &n, bool plain,
+                       const std::string &parentCaption, std::string &lines)
 {
     lua_State *L = host.state();
     std::string *target = &lines;
-    const ObjectFacts facts = readFacts(host, keys, n);
+    const ObjectFacts facts = readFacts(host, keys, n, plain);
     if (n != "world") {
         if (facts.owner == parentCaption) {
             lines.append(parentCaption).append(":create (");
@@ -199,11 +200,12 @@ void serializeNode(LuaHost &host, const FieldKeys &keys, const ProjectNode &node
 {
     const std::string &n = node.caption;
     lua_State *L = host.state();
+    const bool plain = isLuaIdentifier(n);
     pushGlobal(L, n); // object
-    if (pass.unnamed && !holdsItsObject(L, keys, n) && pass.unnamed->found.insert(n).second)
+    if (pass.unnamed && !holdsItsObject(L, keys, n, plain) && pass.unnamed->found.insert(n).second)
         pass.unnamed->captions.push_back(n);
     if (!pass.unnamed || pass.unnamed->captions.empty())
-        appendObjectLines(host, keys, n, parentCaption, lines);
+        appendObjectLines(host, keys, n, plain, parentCaption, lines);
     lua_pop(L, 1); //
     if (pass.out && lines.size() >= PieceSize) {
         (*pass.out)(lines);
