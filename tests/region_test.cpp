@@ -148,6 +148,23 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"NoRegion", "a = 1\n\n", {"x"}, "", RegionError::NoRegion}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(FirstBracketWord, FindsTheWordThatWouldBreakTheLongBracket)
+{
+    const struct {
+        Lines lines;
+        QByteArray word;
+    } cases[] = {
+        {{"look осмотр*", "take взя*"}, ""},
+        {{"на ]] над", "x"}, "]]"},
+        {{"a", "b на[[ c"}, "на[["},
+        {{"x]] y[["}, "x]]"},
+        {{"a] ]b", "[a [b ]"}, ""}, // single brackets, and two split by a space, are plain text
+        {{}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(firstBracketWord(c.lines), c.word) << c.lines.join('|').toStdString();
+}
+
 TEST(SplitWords, OnlySpacesSeparate)
 {
     EXPECT_EQ(splitWords("  a  b\tc   "), (WordRow{"a", "b\tc"}));

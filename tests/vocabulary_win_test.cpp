@@ -202,6 +202,25 @@ TEST_F(VocabularyWinTest, AFileWithoutRegionIsNeverRewritten)
     EXPECT_TRUE(commandsSinceMark().empty());
 }
 
+// A word holding "[[" or "]]" would nest or end the long bracket around the
+// word lines: the file is not written, and the author is told which word.
+TEST_F(VocabularyWinTest, AWordWithDoubleBracketsIsNotWritten)
+{
+    for (const char *word : {"]]", "на[["}) {
+        loadVerbs();
+        const QByteArray before = readFile("verbs.lua");
+        grid().setCell(1, 1, cp(word));
+        boxes.clear();
+        markConsole();
+        win().AcceptClick();
+        ASSERT_EQ(boxes.size(), 1u) << word;
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Слово «%1» не записано").arg(QString::fromUtf8(word))))
+            << boxes[0].toStdString();
+        EXPECT_EQ(readFile("verbs.lua"), before) << word;
+        EXPECT_TRUE(commandsSinceMark().empty()) << word;
+    }
+}
+
 struct FaultCase {
     const char *name;
     const char *file; // nullptr: no file at all

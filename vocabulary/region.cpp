@@ -93,6 +93,18 @@ RegionWrite writeRegion(Lines lines, const Lines &wordLines)
     return {out, RegionError::None};
 }
 
+QByteArray firstBracketWord(const Lines &wordLines)
+{
+    for (const QByteArray &line : wordLines) {
+        if (!line.contains("[[") && !line.contains("]]"))
+            continue;
+        for (const QByteArray &word : splitWords(line))
+            if (word.contains("[[") || word.contains("]]"))
+                return word;
+    }
+    return {};
+}
+
 bool readFileLines(const QString &path, Lines *lines)
 {
     QFile in(path); // refuses a folder

@@ -43,6 +43,11 @@ struct RegionWrite {
 // error leaves `lines` empty: the file must not be written.
 RegionWrite writeRegion(Lines lines, const Lines &wordLines);
 
+// The first word of the word lines that holds "[[" or "]]". The word lines
+// stand inside a long bracket, which such a word would nest or end, so a
+// file written with it would no longer load. Empty when there is none.
+QByteArray firstBracketWord(const Lines &wordLines);
+
 // The file's lines (ending at CR LF, LF or CR); false when it cannot be read.
 bool readFileLines(const QString &path, Lines *lines);
 // Writes every line followed by CR LF into a new file beside `path` and

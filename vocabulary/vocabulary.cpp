@@ -213,12 +213,20 @@ bool TVocabularyWin::writeVocabulary()
         return false;
     }
     Vocabulary->finishCurrentCell();
+    const Lines wordLines = Vocabulary->grid().wordLines();
+    const QByteArray bracketed = firstBracketWord(wordLines);
+    if (!bracketed.isEmpty()) {
+        errorBox_(QStringLiteral("Слово «%1» не записано в файл %2: в словах не бывает «[[» и «]]», с ними файл "
+                                 "перестал бы читаться. Исправьте слово; файл остался прежним.")
+                      .arg(fromCp1251(bracketed), file));
+        return false;
+    }
     Lines lines;
     if (!readFileLines(file, &lines)) {
         errorBox_(QStringLiteral("Не удалось прочитать файл %1.").arg(file));
         return false;
     }
-    const RegionWrite write = writeRegion(lines, Vocabulary->grid().wordLines());
+    const RegionWrite write = writeRegion(lines, wordLines);
     if (write.error != RegionError::None) {
         errorBox_(regionErrorText(write.error, file));
         return false;
