@@ -69,7 +69,6 @@ void ConsoleLines(benchmark::State &state)
             console->ConsoleWrite("line " + std::to_string(i) + " of the run", i % 4);
         state.PauseTiming();
         delete console;
-        b().host.setChunkHooks(nullptr, nullptr);
         state.ResumeTiming();
     }
 }
@@ -85,7 +84,6 @@ void warmUpConsole()
     for (int i = 0; i < 2000; ++i)
         console->ConsoleWrite("line " + std::to_string(i) + " of the run", i % 4);
     delete console;
-    b().host.setChunkHooks(nullptr, nullptr);
 }
 
 } // namespace

@@ -8,33 +8,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-bool consoleStyle(int kind, ConsoleStyle *style)
-{
-    switch (kind) {
-    case Command:
-        *style = {true, 0, 0, 0};
-        return true;
-    case Print:
-        *style = {false, 0, 0, 0};
-        return true;
-    case Error:
-        *style = {false, 255, 0, 0};
-        return true;
-    case Phrase:
-        *style = {true, 0, 128, 0};
-        return true;
-    default:
-        return false;
-    }
-}
 
 TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b(builder)
 {
@@ -43,12 +20,9 @@ TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent
     resize(609, 456);
 
     auto *body = new QWidget(this);
-    Output = new QPlainTextEdit(body);
+    Output = new TConsoleOutput(body);
     Output->setObjectName(QStringLiteral("Output"));
     Output->setAccessibleName(QStringLiteral("Журнал консоли"));
-    Output->setReadOnly(true);
-    Output->setUndoRedoEnabled(false);
-    Output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     Input = new QComboBox(body);
     Input->setObjectName(QStringLiteral("Input"));
@@ -81,60 +55,24 @@ TConsoleWin::TConsoleWin(Builder &builder, QWidget *parent) : QDockWidget(parent
     // keys sent to the line itself pass the line's filter.
     Input->installEventFilter(this);
     Input->lineEdit()->installEventFilter(this);
-    end_ = QTextCursor(Output->document());
-    format_ = end_.charFormat();
-    Output->moveCursor(QTextCursor::End);
-    b.host.setChunkHooks([this] { beginBatch(); }, [this] { endBatch(); });
 }
 
 void TConsoleWin::ConsoleWrite(const std::string &text, int kind)
 {
-    // Only this cursor writes into the read-only output, so it stays at the end.
     ConsoleStyle style;
     if (!consoleStyle(kind, &style))
         return;
-    QTextCharFormat format = format_;
-    format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
-    format.setForeground(QColor(style.red, style.green, style.blue));
-    // One edit: the view lays the new line out once, not once per step.
-    end_.beginEditBlock();
-    if (empty_)
-        end_.setBlockCharFormat(format);
-    else
-        end_.insertBlock(QTextBlockFormat(), format);
-    empty_ = false;
-    end_.insertText(fromCp1251(text), format);
-    end_.endEditBlock();
-    format_ = format;
-    if (!batching_)
-        OutputChange();
+    for (const QString &line : consoleTextLines(fromCp1251(text)))
+        Output->appendLine(line, style);
+    OutputChange();
 }
 
+// The caret goes back to the end, wherever the author had put it, and the
+// newest line comes into view.
 void TConsoleWin::OutputChange()
 {
-    // The view's caret stays at the end by itself as lines are appended (it
-    // is cheaper to leave it there than to set it anew); a caret the user has
-    // moved, or a selection, is put back to the end first.
-    const QTextCursor caret = Output->textCursor();
-    if (caret.position() != end_.position() || caret.hasSelection())
-        Output->setTextCursor(end_); // which also scrolls it into view
-    else                             // the caret is on the last line: showing the end shows it
-        Output->verticalScrollBar()->setValue(Output->verticalScrollBar()->maximum());
-}
-
-// Output written while a chunk runs is laid out once, when it ends: a chatty
-// script costs no more per line at the end of a long run than at its start.
-void TConsoleWin::beginBatch()
-{
-    batching_ = true;
-    end_.beginEditBlock();
-}
-
-void TConsoleWin::endBatch()
-{
-    end_.endEditBlock();
-    batching_ = false;
-    OutputChange();
+    Output->setCaret(Output->textLength());
+    Output->scrollToEnd();
 }
 
 void TConsoleWin::FormShow()

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "shell/builder.h"
+#include "shell/console_output.h"
 
 #include <QDockWidget>
-#include <QTextCursor>
 
 class QComboBox;
-class QPlainTextEdit;
 class QToolButton;
 
 class TConsoleWin : public QDockWidget {
@@ -16,12 +15,13 @@ class TConsoleWin : public QDockWidget {
 public:
     TConsoleWin(Builder &builder, QWidget *parent);
 
-    // Appends one line (CP1251) in the style of `kind`; other kinds append nothing.
+    // Appends the text (CP1251) in the style of `kind`, cut into lines at its
+    // line breaks, and shows the end; other kinds append nothing.
     void ConsoleWrite(const std::string &text, int kind);
     // The first showing runs startup.lua; later showings run nothing.
     void FormShow();
 
-    QPlainTextEdit *Output;
+    TConsoleOutput *Output;
     QComboBox *Input;
     QToolButton *Parsing;
 
@@ -35,21 +35,8 @@ private:
     void recallHistory(bool older);
     void releaseLostCtrl();
     void OutputChange();
-    void beginBatch();
-    void endBatch();
 
     Builder &b;
-    QTextCursor end_;
-    QTextCharFormat format_; // the format at the end, where only end_ writes
-    bool empty_ = true;
-    bool batching_ = false;
     bool shown_ = false;
     bool parsingHeldByCtrl_ = false; // the parse mode lasts only while Ctrl is down
 };
-
-// The bold flag and colour of a console line kind; false for other kinds.
-struct ConsoleStyle {
-    bool bold;
-    int red, green, blue;
-};
-bool consoleStyle(int kind, ConsoleStyle *style);

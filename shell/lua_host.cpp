@@ -160,27 +160,15 @@ LuaHost::~LuaHost()
     lua_close(L);
 }
 
-void LuaHost::setChunkHooks(std::function<void()> begin, std::function<void()> end)
-{
-    chunkBegin_ = std::move(begin);
-    chunkEnd_ = std::move(end);
-}
-
-// Counts nested runs, so the chunk hooks run around the outermost only.
+// Counts nested runs, so that io.write's unfinished line is written when
+// the outermost ends.
 struct LuaHost::Run {
     LuaHost &host;
-    explicit Run(LuaHost &h) : host(h)
-    {
-        if (host.runDepth_++ == 0 && host.chunkBegin_)
-            host.chunkBegin_();
-    }
+    explicit Run(LuaHost &h) : host(h) { ++host.runDepth_; }
     ~Run()
     {
-        if (--host.runDepth_ != 0)
-            return;
-        host.finishPartLine();
-        if (host.chunkEnd_)
-            host.chunkEnd_();
+        if (--host.runDepth_ == 0)
+            host.finishPartLine();
     }
 };
 

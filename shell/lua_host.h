@@ -29,8 +29,6 @@ public:
     void setConsoleWrite(WriteFn write) { consoleWrite_ = std::move(write); }
     // What update_items does (RefreshWorld("player")).
     void setUpdateItems(std::function<void()> update) { updateItems_ = std::move(update); }
-    // Called around every outermost RunLua, so the console can batch output.
-    void setChunkHooks(std::function<void()> begin, std::function<void()> end);
 
     // 5.0's lua_dostring: results stay on the stack; an error goes to
     // _ALERT when it is a function, else to stderr, and leaves nothing.
@@ -71,7 +69,6 @@ private:
     std::string partLine_; // io.write's text after its last line feed
     WriteFn consoleWrite_;
     std::function<void()> updateItems_;
-    std::function<void()> chunkBegin_, chunkEnd_;
     int runDepth_ = 0;
     std::string programFolder_;
 };

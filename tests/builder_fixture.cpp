@@ -10,22 +10,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTest>
-#include <QTextBlock>
 #include <QTreeWidget>
 
 
 namespace {
 
-int kindOf(const QTextCharFormat &format)
+int kindOf(const ConsoleStyle &style)
 {
-    const bool bold = format.fontWeight() >= QFont::Bold;
-    const QColor colour = format.foreground().color();
     for (int kind = Command; kind <= Phrase; ++kind) {
-        ConsoleStyle style;
-        consoleStyle(kind, &style);
-        if (style.bold == bold && colour == QColor(style.red, style.green, style.blue))
+        ConsoleStyle ofKind;
+        consoleStyle(kind, &ofKind);
+        if (ofKind == style)
             return kind;
     }
     return -1;
@@ -98,14 +94,9 @@ QString BuilderFixture::inFolder(const QString &name) const
 std::vector<ConsoleLine> BuilderFixture::consoleLines() const
 {
     std::vector<ConsoleLine> lines;
-    const QTextDocument *document = main_->builder().console->Output->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextCharFormat format =
-            block.begin() != block.end() ? block.begin().fragment().charFormat() : block.charFormat();
-        lines.push_back({block.text(), kindOf(format)});
-    }
-    if (lines.size() == 1 && lines[0].text.isEmpty() && document->characterCount() <= 1 && lines[0].kind == -1)
-        lines.clear();
+    const TConsoleOutput *output = main_->builder().console->Output;
+    for (int line = 0; line < output->lineCount(); ++line)
+        lines.push_back({output->lineText(line), kindOf(output->lineStyle(line))});
     return lines;
 }
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-// One line of the console, read back from its text and format.
+// One line of the console, read back from its text and style.
 struct ConsoleLine {
     QString text;
-    int kind; // ConsoleKind, or -1 when the format matches none
+    int kind; // ConsoleKind, or -1 when the style matches none
 };
 
 inline bool operator==(const ConsoleLine &a, const ConsoleLine &b)

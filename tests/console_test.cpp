@@ -9,10 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 #include <QToolButton>
 
 namespace {
@@ -211,39 +209,39 @@ TEST_F(ConsoleTest, EachKindHasItsStyleAndOtherKindsAppendNothing)
               (Lines{{QStringLiteral("kind 0"), Command}, {QStringLiteral("kind 1"), Print},
                      {QStringLiteral("kind 2"), Error}, {QStringLiteral("kind 3"), Phrase},
                      {QStringLiteral("two"), Error}, {QStringLiteral("lines"), Error}}));
-    const QTextCursor caret = console().Output->textCursor();
-    EXPECT_EQ(caret.position(), console().Output->document()->characterCount() - 1);
+    EXPECT_EQ(console().Output->caret(), console().Output->textLength());
 }
 
 TEST_F(ConsoleTest, AWriteTakesTheCaretBackToTheEndFromWhereverTheUserPutIt)
 {
     console().ConsoleWrite("first", Print);
-    QPlainTextEdit *output = console().Output;
-    for (const QTextCursor::MoveMode mode : {QTextCursor::MoveAnchor, QTextCursor::KeepAnchor}) {
-        output->moveCursor(QTextCursor::Start, mode);
+    TConsoleOutput *output = console().Output;
+    for (const bool extend : {false, true}) {
+        output->setCaret(0, extend);
         console().ConsoleWrite("next", Print);
-        EXPECT_EQ(output->textCursor().position(), output->document()->characterCount() - 1) << mode;
-        EXPECT_FALSE(output->textCursor().hasSelection()) << mode;
+        EXPECT_EQ(output->caret(), output->textLength()) << extend;
+        EXPECT_EQ(output->anchor(), output->caret()) << extend;
     }
 }
 
 TEST_F(ConsoleTest, TheNewestLineIsInViewAfterEachWriteAndAfterAScrollUp)
 {
-    QPlainTextEdit *output = console().Output;
+    TConsoleOutput *output = console().Output;
     const auto lastLineShown = [output] {
-        const QRect line = output->cursorRect(QTextCursor(output->document()->lastBlock()));
-        return line.top() >= 0 && line.bottom() <= output->viewport()->height();
+        const QRect line = output->lineRect(output->lineCount() - 1);
+        return !line.isNull() && line.top() >= 0 && line.bottom() <= output->viewport()->height();
     };
     for (int i = 0; i < 300; ++i)
         console().ConsoleWrite("line " + std::to_string(i), Print);
-    ASSERT_GT(output->verticalScrollBar()->maximum(), 0); // more lines than the view holds
     EXPECT_TRUE(lastLineShown());
+    ASSERT_GT(output->verticalScrollBar()->maximum(), 0); // more lines than the view holds
     output->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(lastLineShown());
     console().ConsoleWrite("one more", Error);
     EXPECT_TRUE(lastLineShown());
 }
 
-TEST_F(ConsoleTest, OutputOfAChunkAppearsWhenItEnds)
+TEST_F(ConsoleTest, WhatAChunkWritesFollowsItsEchoInOrder)
 {
     markConsole();
     typeInConsole(QStringLiteral("for i = 1, 3 do print (i) end error_print ('done')"));

@@ -209,14 +209,14 @@ TEST_F(HostTest, UpdateItemsCallsTheHostAndReturnsNothing)
     EXPECT_EQ(lines, (std::vector<Line>{{"0\t", Print}}));
 }
 
-TEST_F(HostTest, ChunkHooksWrapOnlyTheOutermostChunk)
+// A chunk run from inside another (update_items runs one) does not end the
+// line that io.write has begun; the outermost chunk does, also when it fails.
+TEST_F(HostTest, AnUnfinishedLineEndsWithTheOutermostChunk)
 {
-    std::vector<std::string> events;
-    host.setChunkHooks([&] { events.push_back("begin"); }, [&] { events.push_back("end"); });
-    host.setUpdateItems([&] { host.RunLua("x = 1"); });
-    host.RunLua("update_items()");
-    host.RunLua("error('x')");
-    EXPECT_EQ(events, (std::vector<std::string>{"begin", "end", "begin", "end"}));
+    host.setUpdateItems([&] { host.RunLua("io.write ('in')"); });
+    host.RunLua("io.write ('out '); update_items (); io.write (' more')");
+    host.RunLua("io.write ('before'); error ('x')");
+    EXPECT_EQ(lines, (std::vector<Line>{{"out in more", Print}, {"before", Print}}));
 }
 
 TEST_F(HostTest, TheStandardLibrariesOf50AreOpen)
