@@ -390,7 +390,7 @@ void TPropertiesWin::addAction()
                                                    QStringLiteral("Введите добавляемое действие"));
     if (typed) {
         const std::string name = trimmed(toCp1251(*typed));
-        if (acceptActionName(name)) {
+        if (acceptActionName(id, name)) {
             b.markModified();
             b.RunLua(emptyPropertyStatement(id, name));
         }
@@ -400,15 +400,24 @@ void TPropertiesWin::addAction()
 }
 
 // An action becomes a method named after it, so its name must be one Lua
-// accepts; otherwise the author is told and nothing is run.
-bool TPropertiesWin::acceptActionName(const std::string &name)
+// accepts, and one the object does not use already: an action called
+// remove or items would take the place of what the world relies on. The
+// constructor is meant to be written by the author. Otherwise the author is
+// told and nothing is run.
+bool TPropertiesWin::acceptActionName(const std::string &id, const std::string &name)
 {
-    if (isLuaIdentifier(name))
+    QString why;
+    if (!isLuaIdentifier(name))
+        why = QStringLiteral("имя пишется латинскими буквами, цифрами и знаком подчёркивания, не начинается с цифры и "
+                             "не совпадает со служебным словом Lua.");
+    else if (isObjectField(name) ||
+             (name != "constructor" && b.host.LuaValueExists(memberNotActionExpression(id, name))))
+        why = QStringLiteral("у объекта %1 уже есть поле или метод с этим именем, и действие заняло бы его место.")
+                  .arg(fromCp1251(id));
+    if (why.isEmpty())
         return true;
     showMessage(QStringLiteral("Добавление действия"),
-                QStringLiteral("«%1» не годится в имя действия: имя пишется латинскими буквами, цифрами и знаком "
-                               "подчёркивания, не начинается с цифры и не совпадает со служебным словом Lua.")
-                    .arg(fromCp1251(name)));
+                QStringLiteral("«%1» не годится в имя действия: %2").arg(fromCp1251(name), why));
     return false;
 }
 
@@ -447,7 +456,7 @@ void TPropertiesWin::PropNamesDragDrop(QObject *source)
         return;
     const std::string id = selectedObject();
     const std::string word = b.vocabulary->DraggedKeyWord();
-    if (id.empty() || !acceptActionName(word))
+    if (id.empty() || !acceptActionName(id, word))
         return;
     b.markModified();
     b.RunLua(emptyPropertyStatement(id, word));

@@ -108,7 +108,7 @@ private:
     void deleteProperty();
     void addAction();
     void addEmptyProperty(const std::string &key, const std::string &caption);
-    bool acceptActionName(const std::string &name);
+    bool acceptActionName(const std::string &id, const std::string &name);
     void ObjNameChange(bool modifiedByUser);
     void ObjNameExit();
     void commitFocusedEdits();

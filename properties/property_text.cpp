@@ -1,5 +1,7 @@
 #include "properties/property_text.h"
 
+#include <algorithm>
+
 #include "properties/keywords.h"
 #include "shell/lua50.h"
 
@@ -86,4 +88,16 @@ std::vector<LuaStatement> methodCommit(const std::string &id, const std::string 
 std::string emptyPropertyStatement(const std::string &id, const std::string &key)
 {
     return id + ".ide_data." + key + " = \"\"";
+}
+
+bool isObjectField(const std::string &key)
+{
+    static const std::string fields[] = {"uid", "name", "parent", "parents", "items", "data", "ide_data"};
+    return std::find(std::begin(fields), std::end(fields), key) != std::end(fields);
+}
+
+std::string memberNotActionExpression(const std::string &id, const std::string &key)
+{
+    return id + "." + key + " ~= nil and (type (" + id + ".ide_data) ~= \"table\" or " + id + ".ide_data." + key +
+           " == nil) or nil";
 }

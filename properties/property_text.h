@@ -50,3 +50,10 @@ std::string nameStatement(const std::string &id, const std::string &name);
 std::vector<LuaStatement> methodCommit(const std::string &id, const std::string &caption, const std::string &text);
 // An empty source for the property `key`: id ".ide_data." key " = \"\"".
 std::string emptyPropertyStatement(const std::string &id, const std::string &key);
+// The fields that every object may carry and the world relies on (uid,
+// name, parent, parents, items, data, ide_data), set or not.
+bool isObjectField(const std::string &key);
+// An expression that is true when the object `id` already answers `key` (a
+// Lua name), through itself or its methods, with something that is not one
+// of its actions, and nil otherwise.
+std::string memberNotActionExpression(const std::string &id, const std::string &key);

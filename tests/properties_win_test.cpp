@@ -319,6 +319,42 @@ TEST_F(PropertiesWinTest, ActionNameThatIsNoLuaNameIsRefused)
     EXPECT_EQ(luaText(QStringLiteral("next (lamp.ide_data) or 'empty'")), QStringLiteral("empty"));
 }
 
+// An action takes the place of the object's member of its name: the world's
+// own methods and fields are refused, an action the object already has and
+// the constructor are not.
+TEST_F(PropertiesWinTest, ActionNameThatTheObjectUsesIsRefused)
+{
+    show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {look = 'x = 1'}; lamp.weight = 3"));
+    const struct {
+        const char *name, *caption; // caption: how the list shows an accepted one
+        bool refused;
+    } cases[] = {
+        {"remove", "remove", true},
+        {"moveto", "moveto", true},
+        {"items", "items", true}, // a field that a lamp, which holds nothing, has not set
+        {"parents", "parents", true},
+        {"uid", "uid", true},
+        {"weight", "weight", true}, // the author's own field
+        {"look", "look", false},    // the lamp's own action
+        {"constructor", "Конструктор", false},
+        {"take", "take", false},
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        answer = QString::fromUtf8(c.name);
+        w().N2Click();
+        EXPECT_EQ(messages.size(), c.refused ? 1 : 0) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(messages.value(0), QStringLiteral("«%1» не годится в имя действия: у объекта lamp уже есть поле "
+                                                        "или метод с этим именем, и действие заняло бы его место.")
+                                             .arg(QString::fromUtf8(c.name)));
+        }
+        EXPECT_EQ(listCaptions().contains(QString::fromUtf8(c.caption)), !c.refused) << c.name;
+    }
+    EXPECT_EQ(luaText(QStringLiteral("type (lamp.remove) .. type (lamp.items) .. lamp.weight")),
+              QStringLiteral("functionnil3"));
+}
+
 TEST_F(PropertiesWinTest, CancelledAddRunsNothing)
 {
     show(QStringLiteral("lamp"), Lamp);
