@@ -267,6 +267,10 @@ void TItemsWin::putTakenProperty(DropMode mode)
     }
     letGoOfTaken();
     dropProperty(property.caption, property.property, target);
+    // The object pasted on is the one shown: its list must show the copy,
+    // selected, so that the author sees (or hears) that it is there.
+    b.properties->ShowObject(nodeCaption(target));
+    b.properties->SelectProperty(property.property);
 }
 
 void TItemsWin::dropNode(QTreeWidgetItem *selected, QTreeWidgetItem *target)

@@ -342,6 +342,9 @@ TEST_F(ItemsEditTest, TheKeyboardCopiesAPropertyAsItsDragDoes)
         EXPECT_TRUE(echoes().isEmpty()) << c.check; // silently, as the drag
         EXPECT_EQ(luaText(QString::fromLatin1(c.check)), QString::fromUtf8(c.expected)) << c.check;
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        // room, selected, is shown with its copy selected
+        ASSERT_TRUE(b().properties->PropNames->currentItem()) << c.check;
+        EXPECT_EQ(b().properties->PropNames->currentItem()->text(0), c.property) << c.check;
     }
     // Onto its own object, or as a clone, a property is refused with a word.
     items().RefreshWorld("box");
