@@ -163,29 +163,62 @@ bool TPropertiesWin::methodEvent(QEvent *event)
     return false;
 }
 
-// The document keeps the marks an edit made as steps of their own, after
-// the edit's: one undo takes steps back until the text changes, and one redo
-// brings the text back and then the marks that followed it. The marks come
-// back with their steps; marking meanwhile would add a step of its own.
-void TPropertiesWin::undoOrRedo(bool undo)
+namespace
 {
-    const QScopedValueRollback<bool> restoring(restoringStep_, true);
+
+// Characters typed one after another: the run [start, end) of `longer`
+// that `shorter` lacks, when that is all they differ by and it holds no
+// line break; else start is -1 (a line break, a paste, a deletion, a
+// completed block).
+struct TypedRun {
+    int start = -1, end = -1;
+};
+
+TypedRun typedRun(const QString &longer, const QString &shorter)
+{
+    const qsizetype extra = longer.size() - shorter.size();
+    if (extra <= 0)
+        return {};
+    qsizetype at = 0;
+    while (at < shorter.size() && longer[at] == shorter[at])
+        ++at;
+    const QStringView run = QStringView(longer).mid(at, extra);
+    if (QStringView(longer).mid(at + extra) != QStringView(shorter).mid(at) || run.contains(u'\n'))
+        return {};
+    return {int(at), int(at + extra)};
+}
+
+} // namespace
+
+// The document keeps the marks an edit made as steps of their own, after
+// the edit's: a step back is taken until the text changes, and a step
+// forward brings the text back and then the marks that followed it. The
+// marks come back with their steps; marking meanwhile would add a step of
+// its own.
+bool TPropertiesWin::stepBack()
+{
     const QTextDocument &document = *Method->document();
     const QString before = document.toPlainText();
-    if (undo) {
-        while (document.isUndoAvailable() && document.toPlainText() == before)
-            Method->undo();
-        return;
-    }
+    while (document.isUndoAvailable() && document.toPlainText() == before)
+        Method->undo();
+    return document.toPlainText() != before;
+}
+
+bool TPropertiesWin::stepForward()
+{
+    const QTextDocument &document = *Method->document();
+    const QString before = document.toPlainText();
     while (document.isRedoAvailable() && document.toPlainText() == before)
         Method->redo();
+    if (document.toPlainText() == before)
+        return false;
     // The marks' steps move the caret to the words they mark: it goes back
     // where the edit left it.
     const int caret = Method->textCursor().position();
     while (document.isRedoAvailable()) {
         const QString text = document.toPlainText();
         Method->redo();
-        if (document.toPlainText() != text) { // the next edit: left for the next redo
+        if (document.toPlainText() != text) { // the next edit: left for the next step
             Method->undo();
             break;
         }
@@ -193,6 +226,32 @@ void TPropertiesWin::undoOrRedo(bool undo)
     QTextCursor restored = Method->textCursor();
     restored.setPosition(caret);
     Method->setTextCursor(restored);
+    return true;
+}
+
+// A run of characters typed one after another goes back, and comes again,
+// as one step, as in a line edit; any other edit is a step of its own.
+void TPropertiesWin::undoOrRedo(bool undo)
+{
+    const QScopedValueRollback<bool> restoring(restoringStep_, true);
+    int edge = -1; // where the next step of the run must end (undo) or start (redo)
+    for (bool first = true;; first = false) {
+        const QString before = Method->toPlainText();
+        if (!(undo ? stepBack() : stepForward()))
+            return;
+        const QString after = Method->toPlainText();
+        const TypedRun run = undo ? typedRun(before, after) : typedRun(after, before);
+        if (!first && (run.start < 0 || (undo ? run.end : run.start) != edge)) { // not the run's: put it back
+            if (undo)
+                stepForward();
+            else
+                stepBack();
+            return;
+        }
+        if (run.start < 0)
+            return;
+        edge = undo ? run.start : run.end;
+    }
 }
 
 bool TPropertiesWin::MethodKeyPress(QChar typed)

@@ -118,6 +118,8 @@ private:
     void createPopupMenu2();
     bool methodEvent(QEvent *event);
     void undoOrRedo(bool undo);
+    bool stepBack();
+    bool stepForward();
     void MethodExit();
     bool MethodKeyPress(QChar typed);
     void setMethodText(const QString &text);

@@ -570,8 +570,10 @@ TEST_F(PropertiesWinTest, TypedKeywordTurnsBoldAndPlainAgain)
     EXPECT_FALSE(boldAt(5));
 }
 
-// One undo takes back one typed letter with the marks it made, and one redo
-// brings both back; what the editor is left holding is what its exit writes.
+// One undo takes back a run of typed letters with the marks they made, as
+// a line edit does, and one redo brings both back; a line break, or typing
+// somewhere else, starts another step. What the editor is left holding is
+// what its exit writes.
 TEST_F(PropertiesWinTest, UndoAndRedoTakeTypingBackWithItsMarks)
 {
     show(QStringLiteral("lamp"), Lamp + QStringLiteral("; lamp.ide_data = {take = 'x = 1'}"));
@@ -586,18 +588,31 @@ TEST_F(PropertiesWinTest, UndoAndRedoTakeTypingBackWithItsMarks)
     };
 
     press(true, 1);
-    EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("x = 1 en"));
-    EXPECT_FALSE(boldAt(6));
-    press(true, 3);
     EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("x = 1"));
     press(true, 1); // the loaded text is where undo stops
     EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("x = 1"));
-    press(false, 4);
+    press(false, 1);
     EXPECT_EQ(w().Method->toPlainText(), QStringLiteral("x = 1 end"));
     EXPECT_TRUE(boldAt(6));
-    press(true, 2);
+
+    QTest::keyClick(w().Method, Qt::Key_Return);
+    typeInto(w().Method, QStringLiteral("y = 2"));
+    QTest::keyClick(w().Method, Qt::Key_Home, Qt::ControlModifier);
+    typeInto(w().Method, QStringLiteral("--"));
+    const QString typed = w().Method->toPlainText();
+    ASSERT_EQ(typed, QStringLiteral("--x = 1 end\ny = 2"));
+    const QString steps[] = {QStringLiteral("x = 1 end\ny = 2"), QStringLiteral("x = 1 end\n"),
+                             QStringLiteral("x = 1 end"), QStringLiteral("x = 1")};
+    for (const QString &step : steps) {
+        press(true, 1);
+        EXPECT_EQ(w().Method->toPlainText(), step);
+    }
+    press(false, 4);
+    EXPECT_EQ(w().Method->toPlainText(), typed);
+    EXPECT_TRUE(boldAt(8));
+    press(true, 3);
     w().Method->clearFocus();
-    EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QStringLiteral("x = 1 e"));
+    EXPECT_EQ(luaText(QStringLiteral("lamp.ide_data.take")), QStringLiteral("x = 1 end"));
 
     // Redone inside a word, the caret is where the typing left it.
     lua(QStringLiteral("lamp.ide_data.take = 'abcdef\\nghi'"));
