@@ -252,6 +252,7 @@ void TMainWin::N13Click()
     b.properties->clearPendingEdit();
     b.echoAndRun("dofile 'startup.lua'; update_items()");
     b.errors->SelectFirstErrorKind();
+    b.items->Items->setFocus(); // asking left the focused control: the keyboard goes on in the new world
     b.modified = false;
 }
 

@@ -10,14 +10,15 @@
 #include "shell/text.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <initializer_list>
@@ -161,17 +162,23 @@ void TMainWin::setProjectPath(const std::string &path)
 
 void TMainWin::N1Click()
 {
+    const QPointer<QWidget> before = QApplication::focusWidget();
     if (!mayDiscardWork())
         return;
     const QString chosen = chooseOpenFile();
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
+        if (before) // asking left the control, as an edit in it had to be written
+            before->setFocus();
         return;
+    }
     // A file that does not open leaves the world as it was, and so the path:
     // a later Save must not write that world over the file.
     const std::string previous = b.host.ProjectPath;
     setProjectPath(QFile::encodeName(chosen).toStdString());
     b.properties->clearPendingEdit();
-    if (!LoadProject(b.host.ProjectPath)) {
+    const bool loaded = LoadProject(b.host.ProjectPath);
+    b.items->Items->setFocus(); // the keyboard goes on in the world opened, or kept
+    if (!loaded) {
         setProjectPath(previous);
         return;
     }

@@ -137,6 +137,37 @@ TEST_F(ProjectCommandsTest, FileDialogsStartInTheProjectsFolder)
     }
 }
 
+// New and Open leave the focused control to write an edit in it before they
+// ask; the keyboard then goes on in the tree, which shows the new world, or
+// where it was when the dialog is cancelled.
+TEST_F(ProjectCommandsTest, NewAndOpenLeaveTheKeyboardInTheTree)
+{
+    buildSampleWorld();
+    saveAs = inFolder(QStringLiteral("focus.tlm"));
+    ASSERT_TRUE(mainWin().N8Click());
+    mainWin().show();
+    mainWin().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWin()));
+    const struct {
+        const char *name;
+        QString open; // empty: the dialog is cancelled
+        QWidget *focusedBefore, *focusedAfter;
+    } cases[] = {
+        {"Open", saveAs, b().items->Items, b().items->Items},
+        {"OpenFromTheVocabulary", saveAs, b().vocabulary->Vocabulary, b().items->Items},
+        {"OpenCancelled", QString(), b().vocabulary->Vocabulary, b().vocabulary->Vocabulary},
+    };
+    for (const auto &c : cases) {
+        c.focusedBefore->setFocus();
+        openPath = c.open;
+        mainWin().N1Click();
+        EXPECT_EQ(QApplication::focusWidget(), c.focusedAfter) << c.name;
+    }
+    b().vocabulary->Vocabulary->setFocus();
+    mainWin().N13Click();
+    EXPECT_EQ(QApplication::focusWidget(), b().items->Items);
+}
+
 TEST_F(ProjectCommandsTest, CancelledSaveAsWritesNothing)
 {
     saveAs.clear();
