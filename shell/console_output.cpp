@@ -20,6 +20,7 @@ namespace
 
 const int Margin = 4;           // around the text, as a plain text editor keeps it
 const qreal TabDistance = 80.0; // a plain text editor's default tab stop
+const int DragScrollInterval = 50; // ms between the lines a drag held past an edge scrolls
 
 const QEvent::Type SyncEvent = QEvent::Type(QEvent::registerEventType());
 
@@ -831,8 +832,34 @@ void TConsoleOutput::mousePressEvent(QMouseEvent *event)
 
 void TConsoleOutput::mouseMoveEvent(QMouseEvent *event)
 {
-    if (event->buttons() & Qt::LeftButton)
-        dragTo(event->position().toPoint());
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    dragPoint_ = event->position().toPoint();
+    dragTo(dragPoint_);
+    // Held past the top or bottom edge, the view goes on scrolling, so that
+    // a selection can run beyond one page.
+    const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
+    if (outside && !autoScroll_.isActive())
+        autoScroll_.start(DragScrollInterval, this);
+    else if (!outside)
+        autoScroll_.stop();
+}
+
+void TConsoleOutput::mouseReleaseEvent(QMouseEvent *event)
+{
+    autoScroll_.stop();
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void TConsoleOutput::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != autoScroll_.timerId())
+        return QAbstractScrollArea::timerEvent(event);
+    if (!(QApplication::mouseButtons() & Qt::LeftButton)) {
+        autoScroll_.stop();
+        return;
+    }
+    dragTo(dragPoint_);
 }
 
 // A drag past the top or bottom edge scrolls a line at a time.
@@ -868,5 +895,13 @@ void TConsoleOutput::contextMenuEvent(QContextMenuEvent *event)
     QAction *copying = menu.addAction(QStringLiteral("Копировать"), this, [this] { copy(); });
     copying->setEnabled(caret_ != anchor_);
     menu.addAction(QStringLiteral("Выделить всё"), this, [this] { selectAll(); });
-    menu.exec(event->globalPos());
+    // Opened from the keyboard, the menu comes up at the caret, where the author is reading.
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        ensureVisible(caret_);
+        const QRect caret = characterRect(caret_);
+        if (!caret.isNull())
+            at = viewport()->mapToGlobal(caret.bottomLeft());
+    }
+    menu.exec(at);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -93,6 +94,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -133,6 +136,8 @@ private:
     void notifyCaretMoved(int oldCaret, int oldAnchor);
     void dragTo(const QPoint &point);
 
+    QBasicTimer autoScroll_; // a drag held past an edge
+    QPoint dragPoint_;       // where the drag was last seen, in viewport coordinates
     std::deque<Line> lines_;
     QHash<int, std::shared_ptr<QTextLayout>> layouts_; // of lines shown lately, at the current width
     int generation_ = 0;                               // bumped when the width or the font changes

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,55 @@ TEST_F(OutputTest, TheMouseSelectsByDragWordAndShiftClick)
 
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(5, view->height() - 2)); // below the text
     EXPECT_EQ(output.caret(), output.textLength());
+}
+
+// A drag held past the bottom or top edge goes on scrolling, and the
+// selection with it, until the button is let go.
+TEST_F(OutputTest, ADragHeldPastAnEdgeGoesOnScrolling)
+{
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    fill(lines);
+    QScrollBar *bar = output.verticalScrollBar();
+    QWidget *view = output.viewport();
+    for (const bool down : {true, false}) {
+        bar->setValue(100);
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(10, view->height() / 2));
+        const QPoint past(10, down ? view->height() + 20 : -20);
+        QMouseEvent move(QEvent::MouseMove, past, view->mapToGlobal(past), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QTest::qWait(400); // the pointer held still
+        const int scrolled = bar->value() - 100;
+        EXPECT_GT(down ? scrolled : -scrolled, 3) << down;
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, past);
+        const int released = bar->value();
+        QTest::qWait(200);
+        EXPECT_EQ(bar->value(), released) << down;
+        EXPECT_EQ(output.lineAt(output.caret()), down ? output.lineAt(output.offsetAt(QPoint(10, view->height() - 1)))
+                                                      : output.lineAt(output.offsetAt(QPoint(10, 0))))
+            << down;
+    }
+}
+
+// Opened from the keyboard (Shift+F10, the Menu key), the context menu
+// comes up at the caret, not where the mouse happens to be.
+TEST_F(OutputTest, AContextMenuFromTheKeyboardOpensAtTheCaret)
+{
+    fill({QStringLiteral("alpha beta"), QStringLiteral("gamma")});
+    output.setCaret(13);
+    const QPoint expected = output.viewport()->mapToGlobal(output.characterRect(13).bottomLeft());
+    QPoint shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            shown = menu->pos();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), output.viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(output.viewport(), &event);
+    EXPECT_EQ(shown, expected);
 }
 
 // The end stays in view as lines come, a wrapped last line wholly; a user
