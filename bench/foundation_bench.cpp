@@ -75,7 +75,9 @@ void ConsoleLines(benchmark::State &state)
 
 BENCHMARK(RefreshWorld)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(CheckAndBareWalk)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK(ConsoleLines)->Arg(0)->Arg(99000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+// A thousand lines take well under a millisecond: nine repetitions of ten
+// keep one slow moment of the machine from deciding the figure.
+BENCHMARK(ConsoleLines)->Arg(0)->Arg(99000)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
 
 // Fonts and glyph caches are filled once before anything is timed.
 void warmUpConsole()
@@ -90,12 +92,12 @@ void warmUpConsole()
 
 int main(int argc, char **argv)
 {
-    return runBuilderBenchmarks(
-        argc, argv,
-        {{"refresh-world", "RefreshWorld/10000/iterations:3/repeats:3", "CheckAndBareWalk/10000/iterations:3/repeats:3",
-          10},
-         {"refresh-growth", "RefreshWorld/100000/iterations:3/repeats:3", "RefreshWorld/10000/iterations:3/repeats:3",
-          12},
-         {"console-growth", "ConsoleLines/99000/iterations:3/repeats:3", "ConsoleLines/0/iterations:3/repeats:3", 1.3}},
-        warmUpConsole);
+    return runBuilderBenchmarks(argc, argv,
+                                {{"refresh-world", "RefreshWorld/10000/iterations:3/repeats:3",
+                                  "CheckAndBareWalk/10000/iterations:3/repeats:3", 10},
+                                 {"refresh-growth", "RefreshWorld/100000/iterations:3/repeats:3",
+                                  "RefreshWorld/10000/iterations:3/repeats:3", 12},
+                                 {"console-growth", "ConsoleLines/99000/iterations:10/repeats:9",
+                                  "ConsoleLines/0/iterations:10/repeats:9", 1.3}},
+                                warmUpConsole);
 }
