@@ -234,14 +234,14 @@ bool TPropertiesWin::stepForward()
 void TPropertiesWin::undoOrRedo(bool undo)
 {
     const QScopedValueRollback<bool> restoring(restoringStep_, true);
-    int edge = -1; // where the next step of the run must end (undo) or start (redo)
-    for (bool first = true;; first = false) {
+    int edge = -1; // where the next step of the run must end (undo) or start (redo); -1 before the first
+    for (;;) {
         const QString before = Method->toPlainText();
         if (!(undo ? stepBack() : stepForward()))
             return;
         const QString after = Method->toPlainText();
         const TypedRun run = undo ? typedRun(before, after) : typedRun(after, before);
-        if (!first && (run.start < 0 || (undo ? run.end : run.start) != edge)) { // not the run's: put it back
+        if (edge >= 0 && (run.start < 0 || (undo ? run.end : run.start) != edge)) { // not the run's: put it back
             if (undo)
                 stepForward();
             else

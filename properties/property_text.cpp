@@ -1,9 +1,9 @@
 #include "properties/property_text.h"
 
-#include <algorithm>
-
 #include "properties/keywords.h"
 #include "shell/lua50.h"
+
+#include <algorithm>
 
 const char *const DataCaption = "\xC4\xE0\xED\xED\xFB\xE5";
 const char *const ConstructorCaption = "\xCA\xEE\xED\xF1\xF2\xF0\xF3\xEA\xF2\xEE\xF0";

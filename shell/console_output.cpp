@@ -154,33 +154,11 @@ public:
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
     {
-        if (!validOffset(&offset, start, end))
-            return {};
-        int first, last;
-        unitAt(offset, type, &first, &last);
-        if (first == 0 || type == QAccessible::NoBoundary) {
-            *start = *end = -1;
-            return {};
-        }
-        unitAt(first - 1, type, start, end);
-        return out()->text(*start, *end);
+        return neighbourText(offset, type, false, start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
     {
-        if (!validOffset(&offset, start, end))
-            return {};
-        int first, last;
-        unitAt(offset, type, &first, &last);
-        // A line's unit stops before its line break; the next one starts after it.
-        const int next = last + (isLineUnit(type) ? 1 : 0);
-        const bool none = type == QAccessible::NoBoundary || next > characterCount() ||
-                          (next == characterCount() && !isLineUnit(type));
-        if (none) {
-            *start = *end = -1;
-            return {};
-        }
-        unitAt(next, type, start, end);
-        return out()->text(*start, *end);
+        return neighbourText(offset, type, true, start, end);
     }
 
     QRect characterRect(int offset) const override
@@ -216,6 +194,24 @@ private:
         else if (*offset == -2)
             *offset = cursorPosition();
         return *offset >= 0 && *offset <= characterCount();
+    }
+
+    // The unit of `type` before or after the one that holds `offset`; none
+    // (-1) before the first, after the last, or with no boundary at all.
+    QString neighbourText(int offset, QAccessible::TextBoundaryType type, bool after, int *start, int *end) const
+    {
+        if (!validOffset(&offset, start, end))
+            return {};
+        int first, last;
+        unitAt(offset, type, &first, &last);
+        // A line's unit stops before its line break; the next one starts after it.
+        const int next = after ? last + (isLineUnit(type) ? 1 : 0) : first - 1;
+        const bool none = type == QAccessible::NoBoundary || next < 0 || next > characterCount() ||
+                          (after && next == characterCount() && !isLineUnit(type));
+        if (none)
+            return {};
+        unitAt(next, type, start, end);
+        return out()->text(*start, *end);
     }
 
     // The unit of `type` that holds `offset`, as [*start, *end). A line's

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -221,13 +222,12 @@ void serializeTree(LuaHost &host, const ProjectNode &node, const std::string &pa
     host.DeferredLines.clear();
     lua_checkstack(host.state(), 50);
     const FieldKeys keys(host.state());
-    if (!unnamed) {
-        serializeNode(host, keys, node, parentCaption, lines, {nullptr, out});
-        return;
+    std::optional<UnnamedNodes> nodes;
+    if (unnamed) {
+        unnamed->clear();
+        nodes.emplace(UnnamedNodes{{}, *unnamed});
     }
-    unnamed->clear();
-    UnnamedNodes nodes{{}, *unnamed};
-    serializeNode(host, keys, node, parentCaption, lines, {&nodes, out});
+    serializeNode(host, keys, node, parentCaption, lines, {nodes ? &*nodes : nullptr, out});
 }
 
 } // namespace

@@ -33,7 +33,7 @@ void writeProjectScript(LuaHost &host, const ProjectNode &world, std::vector<std
                         const std::function<void(std::string_view)> &out);
 
 // The copied subtree's own lines, each followed by CR LF (temp.lua's come
-// after); `unnamed` as for projectScript, for `node`'s subtree.
+// after); `unnamed` as for writeProjectScript, for `node`'s subtree.
 std::string subtreeText(LuaHost &host, const ProjectNode &node, const std::string &parentCaption,
                         std::vector<std::string> *unnamed);
 
