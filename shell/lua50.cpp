@@ -516,29 +516,39 @@ int popCount(lua_State *L)
     return n;
 }
 
-// The numeric field n of the table at index 1, or -1.
-int fieldN(lua_State *L)
+// The numeric field n of the table at `index` (not a relative one), or -1.
+int fieldN(lua_State *L, int index)
 {
     lua_pushliteral(L, "n"); // "n"
-    lua_rawget(L, 1);        // t.n
+    lua_rawget(L, index);    // t.n
     return popCount(L);      //
 }
+
+} // namespace
+
+int tableGetn(lua_State *L, int index)
+{
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    int n = fieldN(L, index);
+    if (n < 0) {
+        lua_getfield(L, LUA_REGISTRYINDEX, SizesKey); // sizes
+        lua_pushvalue(L, index);                      // sizes, t
+        lua_rawget(L, -2);                            // sizes, sizes[t]
+        n = popCount(L);                              // sizes
+        lua_pop(L, 1);                                //
+    }
+    return n < 0 ? static_cast<int>(lua_objlen(L, index)) : n;
+}
+
+namespace
+{
 
 // table.getn: the field n, else the size table.setn stored, else the length.
 int lua50Getn(lua_State *L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
-    int n = fieldN(L);
-    if (n < 0) {
-        lua_getfield(L, LUA_REGISTRYINDEX, SizesKey); // sizes
-        lua_pushvalue(L, 1);                          // sizes, t
-        lua_rawget(L, -2);                            // sizes, sizes[t]
-        n = popCount(L);                              // sizes
-        lua_pop(L, 1);                                //
-    }
-    if (n < 0)
-        n = static_cast<int>(lua_objlen(L, 1));
-    lua_pushinteger(L, n); // n
+    lua_pushinteger(L, tableGetn(L, 1)); // n
     return 1;
 }
 
@@ -548,7 +558,7 @@ int lua50Setn(lua_State *L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
     const int n = luaL_checkint(L, 2);
-    if (fieldN(L) >= 0) {
+    if (fieldN(L, 1) >= 0) {
         lua_pushliteral(L, "n"); // "n"
         lua_pushinteger(L, n);   // "n", n
         lua_rawset(L, 1);        //

@@ -36,6 +36,10 @@ std::string shownChunkName(const char *text);
 // restores 5.0's table.getn/setn, gcinfo, collectgarbage (n), loadlib.
 void openLua50(lua_State *L);
 
+// 5.0's table.getn of the table at `index`: its field n when that is a
+// number, else the size table.setn gave it, else its length.
+int tableGetn(lua_State *L, int index);
+
 // A long string holding exactly `text`: "[[text]]" when 5.0 reads that back
 // as the text, else "[=[text]=]" with the fewest '=' that hold it.
 std::string luaLongString(std::string_view text);

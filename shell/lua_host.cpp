@@ -2,6 +2,7 @@
 
 #include "shell/load_all.h"
 #include "shell/lua50.h"
+#include "shell/owned_tree.h"
 
 #include <lua.hpp>
 
@@ -104,6 +105,27 @@ int hostUpdateItems(lua_State *L)
     return 0;
 }
 
+// The room argument `index` asks for: a whole number from 0 up, 0 when
+// absent. Room is only set aside up to a million: a table asked for more
+// grows past that as any table does.
+int roomArgument(lua_State *L, int index)
+{
+    constexpr lua_Number Most = 1 << 20;
+    const lua_Number room = luaL_optnumber(L, index, 0);
+    luaL_argcheck(L, room >= 0 && room == std::floor(room), index, "нужно целое число от 0");
+    return static_cast<int>(std::min(room, Most));
+}
+
+// table_with_room (list, keys): an empty table with room set aside for
+// `list` entries 1, 2, ... and `keys` other keys, so that filling it costs
+// no rehashing. The world scripts build sets of every object this way; a
+// stock lua5.1, which has no such function, gives them a plain {}.
+int hostTableWithRoom(lua_State *L)
+{
+    lua_createtable(L, roomArgument(L, 1), roomArgument(L, 2));
+    return 1;
+}
+
 void openLibrary(lua_State *L, lua_CFunction open, const char *name)
 {
     lua_pushcfunction(L, open); // opener
@@ -148,11 +170,13 @@ LuaHost::LuaHost() : programFolder_(executableFolder())
     openLibrary(L, luaopen_table, LUA_TABLIBNAME);
     openLua50(L);
     openLoadAll(L);
+    openOwnedTree(L);
 
     lua_register(L, "print", hostPrint);
     routeIoWrite(L);
     lua_register(L, "error_print", hostErrorPrint);
     lua_register(L, "update_items", hostUpdateItems);
+    lua_register(L, "table_with_room", hostTableWithRoom);
 }
 
 LuaHost::~LuaHost()

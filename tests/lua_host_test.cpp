@@ -219,6 +219,53 @@ TEST_F(HostTest, AnUnfinishedLineEndsWithTheOutermostChunk)
     EXPECT_EQ(lines, (std::vector<Line>{{"out in more", Print}, {"before", Print}}));
 }
 
+// Filling a table given room takes no more memory than making it did; a
+// plain table of the same keys grows as it fills.
+TEST_F(HostTest, ATableWithRoomFillsWithoutGrowing)
+{
+    host.RunLua("local keys = {} for i = 1, 5000 do keys [i] = {} end\n"
+                "local function growth (t)\n"
+                "  collectgarbage ('stop'); local before = collectgarbage ('count')\n"
+                "  for i = 1, 5000 do t [keys [i]] = true; t [i] = i end\n"
+                "  local grown = collectgarbage ('count') - before; collectgarbage ('restart')\n"
+                "  return grown\n"
+                "end\n"
+                "print (growth (table_with_room (5000, 5000)), growth ({}) > 0, table_with_room ().x)");
+    EXPECT_EQ(lines, (std::vector<Line>{{"0\ttrue\tnil\t", Print}}));
+}
+
+struct RoomCase {
+    const char *arguments;
+    const char *complaint; // nullptr: accepted
+};
+
+void PrintTo(const RoomCase &c, std::ostream *out)
+{
+    *out << "table_with_room (" << c.arguments << ")";
+}
+
+class RoomTest : public HostTest, public ::testing::WithParamInterface<RoomCase>
+{
+};
+
+TEST_P(RoomTest, IsAWholeNumberFromZero)
+{
+    host.RunLua(std::string("ok, t = pcall (function () return table_with_room (") + GetParam().arguments + ") end)");
+    if (!GetParam().complaint) {
+        EXPECT_EQ(host.LuaValueText("type (t)"), "table");
+        return;
+    }
+    EXPECT_EQ(host.LuaValueText("tostring (ok)"), "false");
+    EXPECT_NE(host.LuaValueText("t").find(GetParam().complaint), std::string::npos) << host.LuaValueText("t");
+}
+
+// More room than a million is not set aside, however much is asked for.
+INSTANTIATE_TEST_SUITE_P(Rooms, RoomTest,
+                         ::testing::Values(RoomCase{"", nullptr}, RoomCase{"0, 0", nullptr}, RoomCase{"10", nullptr},
+                                           RoomCase{"1e300, 1e300", nullptr}, RoomCase{"-1", "bad argument #1"},
+                                           RoomCase{"1.5", "bad argument #1"}, RoomCase{"0, -0.5", "bad argument #2"},
+                                           RoomCase{"0/0", "bad argument #1"}, RoomCase{"'many'", "number expected"}));
+
 TEST_F(HostTest, TheStandardLibrariesOf50AreOpen)
 {
     host.RunLua("print(type(io.open), type(os.time), type(string.find), type(math.floor), "

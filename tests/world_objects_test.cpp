@@ -285,6 +285,90 @@ INSTANTIATE_TEST_SUITE_P(
                   "nil|player,desk,key"}),
     [](const ::testing::TestParamInfo<CheckCase> &info) { return std::string(info.param.name); });
 
+// owned_tree is built into the host, and serialize.lua defines it in Lua
+// for a stock lua5.1: both are run on every case and must agree.
+struct OwnedTreeCase {
+    const char *name;
+    const char *damage;
+    const char *root;
+    const char *expected; // the uids in list order, then how many the set holds
+};
+
+void PrintTo(const OwnedTreeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class OwnedTreeTest : public ObjectsTest, public ::testing::WithParamInterface<OwnedTreeCase>
+{
+protected:
+    OwnedTreeTest()
+    {
+        host.RunLua("local builtin = owned_tree; owned_tree = nil; dofile 'serialize.lua'\n"
+                    "lua_owned_tree, owned_tree = owned_tree, builtin\n"
+                    "function listed (list_tree, o)\n"
+                    "  local list, set = list_tree (o)\n"
+                    "  local uids, size = {}, 0\n"
+                    "  for i = 1, table.getn (list) do\n"
+                    "    uids [i] = list [i].uid .. (set [list [i]] and '' or '(not in the set)')\n"
+                    "  end\n"
+                    "  for _ in pairs (set) do size = size + 1 end\n"
+                    "  return table.concat (uids, ',') .. '|' .. size\n"
+                    "end");
+    }
+};
+
+TEST_P(OwnedTreeTest, ListsOwnersFirstInTheOrderOfItems)
+{
+    host.RunLua(GetParam().damage);
+    const std::string root = GetParam().root;
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    ASSERT_EQ(text("debug.getinfo (owned_tree).what .. debug.getinfo (lua_owned_tree).what"), "CLua");
+    EXPECT_EQ(text("listed (owned_tree, " + root + ")"), GetParam().expected) << "built in";
+    EXPECT_EQ(text("listed (lua_owned_tree, " + root + ")"), GetParam().expected) << "in Lua";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnedTree, OwnedTreeTest,
+    ::testing::Values(
+        OwnedTreeCase{"TheWholeWorldLeavesOutAReference", "", "world", "world,room,player,desk,apple,seed,key|7"},
+        OwnedTreeCase{"ASubtree", "", "desk", "desk,apple,seed|3"},
+        OwnedTreeCase{"ADoubledEntryOnce", "table.insert (room.items, desk)", "world",
+                      "world,room,player,desk,apple,seed,key|7"},
+        OwnedTreeCase{"EntriesThatAreNoObjectsAreLeftOut",
+                      "room.items = {player, 'desk', 42, {parent = room}, desk, key}", "world",
+                      "world,room,player,desk,apple,seed,key|7"},
+        OwnedTreeCase{"AnEntryWhoseParentIsAnotherIsLeftOut", "desk.parent = seed; seed.items = {desk}", "world",
+                      "world,room,player,key|4"},
+        OwnedTreeCase{"TheRootListedBelowItselfOnce", "world.parent = seed; seed.items = {world}", "world",
+                      "world,room,player,desk,apple,seed,key|7"},
+        OwnedTreeCase{"ItemsThatAreNoTableOwnNothing", "desk.items = 'apple'", "world", "world,room,player,desk,key|5"},
+        OwnedTreeCase{"TheFieldNSaysHowManyItemsThereAre", "room.items.n = 2", "world",
+                      "world,room,player,desk,apple,seed|6"},
+        OwnedTreeCase{"AHoleInItemsIsPassedOver", "room.items = {player, nil, key, n = 3}", "world",
+                      "world,room,player,key|4"},
+        OwnedTreeCase{"AnObjectThatOwnsNothing", "", "seed", "seed|1"}),
+    [](const ::testing::TestParamInfo<OwnedTreeCase> &info) { return std::string(info.param.name); });
+
+// The built-in listing keeps the owners it is inside in a table, so a tree
+// deeper than Lua's or C's stack would allow is listed whole.
+TEST_F(ObjectsTest, TheBuiltInOwnedTreeListsAChainOfAHundredThousand)
+{
+    host.RunLua(
+        "local o = seed for i = 1, 100000 do o = o:create ('deep' .. i, '') end\n"
+        "local list, set = owned_tree (world)\n"
+        "r = table.getn (list) .. ' ' .. list [table.getn (list) - 1].uid .. ' ' .. tostring (set [deep100000])");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(text("r"), "100007 deep100000 true");
+}
+
+TEST_F(ObjectsTest, OwnedTreeOfANonTableIsAnError)
+{
+    host.RunLua("owned_tree (nil)");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("table expected"), std::string::npos) << errors()[0];
+}
+
 TEST_F(ObjectsTest, CheckQuietlyLeavesOutWhatAnEmptiedWorldNoLongerHolds)
 {
     host.RunLua("world.items = {}; world:create ('hall', 'hall'); world:check ()");

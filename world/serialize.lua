@@ -7,6 +7,11 @@
 -- World objects are written by their uid. Functions, userdata and tables
 -- used as keys cannot be written and are left out.
 
+-- An empty table with room set aside for n list entries and m other keys,
+-- so that filling it costs no rehashing. The builder and the player offer
+-- it; under a stock lua5.1 a plain table does the same, only slower.
+local table_with_room = rawget (_G, "table_with_room") or function () return {} end
+
 local reserved = {}
 for _, word in ipairs {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
                        "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"} do
@@ -62,9 +67,11 @@ end
 -- table written, with the path where it was written, or with the object
 -- whose empty data it is: that path is made only if something refers to it.
 -- left_out (path, v, what), when given, hears of each value (what is
--- "value") or key (what is "key") at path that cannot be written.
-function new_writer (accepts, left_out)
-  return {lines = {}, seen = {}, later = {}, accepts = accepts or function () return true end, left_out = left_out}
+-- "value") or key (what is "key") at path that cannot be written. room,
+-- when given, is about how many tables seen will come to hold.
+function new_writer (accepts, left_out, room)
+  return {lines = {}, seen = table_with_room (0, room or 0), later = {},
+    accepts = accepts or function () return true end, left_out = left_out}
 end
 
 -- A left_out for the author: each value that a file will not hold is named
@@ -173,27 +180,30 @@ function write_value (w, target, v)
 end
 
 -- o and every object it owns, owners first, in the order of items; then
--- the same objects as a set.
-function owned_tree (o)
-  local list, seen, count = {o}, {[o] = true}, 1
-  local getn, getmetatable, methods, type = table.getn, getmetatable, object_methods, type
-  -- Lists what x owns. This runs for every object of a save: the object
-  -- test is written out, and an object that owns nothing costs no call.
-  local function list_items (x)
-    local items = x.items
-    if type (items) ~= "table" then return end
-    for i = 1, getn (items) do
-      local child = items [i]
-      if type (child) == "table" and getmetatable (child) == methods and child.parent == x and not seen [child] then
-        seen [child] = true
-        count = count + 1
-        list [count] = child
-        if child.items ~= nil then list_items (child) end
+-- the same objects as a set. The builder and the player have this built in,
+-- as every save lists every object; this one does the same under a stock
+-- lua5.1.
+if owned_tree == nil then
+  function owned_tree (o)
+    local list, seen, count = {o}, {[o] = true}, 1
+    local getn, getmetatable, methods, type = table.getn, getmetatable, object_methods, type
+    -- Lists what x owns; an object that owns nothing costs no call.
+    local function list_items (x)
+      local items = x.items
+      if type (items) ~= "table" then return end
+      for i = 1, getn (items) do
+        local child = items [i]
+        if type (child) == "table" and getmetatable (child) == methods and child.parent == x and not seen [child] then
+          seen [child] = true
+          count = count + 1
+          list [count] = child
+          if child.items ~= nil then list_items (child) end
+        end
       end
     end
+    list_items (o)
+    return list, seen
   end
-  list_items (o)
-  return list, seen
 end
 
 -- The data statements of the given objects, a list of objects as owned_tree
