@@ -231,7 +231,10 @@ bool TMainWin::SaveProject(const std::string &target)
     const QString shownTarget = QFile::decodeName(QByteArray::fromStdString(target));
     NewFile file(target);
     std::vector<std::string> unnamed;
-    writeProjectScript(b.host, world, &unnamed, [&file](std::string_view piece) { file.write(piece); });
+    {
+        WriteBehind behind(file);
+        writeProjectScript(b.host, world, &unnamed, [&behind](std::string &piece) { behind.take(piece); });
+    }
     if (!unnamed.empty()) {
         showError(QStringLiteral("Не удалось записать проект в файл %1: %2 %3")
                       .arg(shownTarget, unnamedObjectsText(unnamed), leftFileText(QFile::exists(shownTarget))));

@@ -191,7 +191,7 @@ constexpr size_t PieceSize = 256 * 1024;
 // What one pass of the writer does besides writing lines.
 struct Pass {
     UnnamedNodes *unnamed;                            // nullptr: no looking
-    const std::function<void(std::string_view)> *out; // nullptr: the lines are kept whole
+    const std::function<void(std::string &)> *out;    // nullptr: the lines are kept whole
 };
 
 // Writes the node and its subtree; with `unnamed`, looks for the nodes the
@@ -208,16 +208,14 @@ void serializeNode(LuaHost &host, const FieldKeys &keys, const ProjectNode &node
     if (!pass.unnamed || pass.unnamed->captions.empty())
         appendObjectLines(host, keys, n, plain, parentCaption, lines);
     lua_pop(L, 1); //
-    if (pass.out && lines.size() >= PieceSize) {
+    if (pass.out && lines.size() >= PieceSize)
         (*pass.out)(lines);
-        lines.clear();
-    }
     for (const ProjectNode &child : node.children)
         serializeNode(host, keys, child, n, lines, pass);
 }
 
 void serializeTree(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines,
-                   std::vector<std::string> *unnamed, const std::function<void(std::string_view)> *out = nullptr)
+                   std::vector<std::string> *unnamed, const std::function<void(std::string &)> *out = nullptr)
 {
     host.DeferredLines.clear();
     lua_checkstack(host.state(), 50);
@@ -271,7 +269,7 @@ void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &
 }
 
 void writeProjectScript(LuaHost &host, const ProjectNode &world, std::vector<std::string> *unnamed,
-                        const std::function<void(std::string_view)> &out)
+                        const std::function<void(std::string &)> &out)
 {
     std::string lines = "world.items = {}\r\n";
     lines.reserve(PieceSize + 64 * 1024);
@@ -430,6 +428,64 @@ bool NewFile::commit(std::string *error)
     }
     committed_ = true;
     return true;
+}
+
+namespace
+{
+
+// Pieces written ahead of the file at most: enough to keep both threads busy.
+constexpr size_t MostWaiting = 3;
+
+} // namespace
+
+WriteBehind::WriteBehind(NewFile &file) : file_(file), thread_([this] { writePieces(); }) {}
+
+WriteBehind::~WriteBehind()
+{
+    finish();
+}
+
+void WriteBehind::take(std::string &piece)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_.size() < MostWaiting; });
+    waiting_.push_back(std::move(piece));
+    piece.clear(); // a moved-from string is valid but unspecified
+    if (!spare_.empty()) {
+        piece.swap(spare_.back());
+        spare_.pop_back();
+    }
+    changed_.notify_all();
+}
+
+void WriteBehind::finish()
+{
+    if (!thread_.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void WriteBehind::writePieces()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return finishing_ || !waiting_.empty(); });
+        if (waiting_.empty())
+            return; // finishing, with everything written
+        std::string piece = std::move(waiting_.front());
+        waiting_.pop_front();
+        lock.unlock();
+        file_.write(piece);
+        piece.clear();
+        lock.lock();
+        spare_.push_back(std::move(piece));
+        changed_.notify_all();
+    }
 }
 
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string *error)

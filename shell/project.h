@@ -4,10 +4,14 @@
 
 #include "shell/lua_host.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // A node of the object tree as the writer reads it.
@@ -22,7 +26,8 @@ struct ProjectNode {
 void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &parentCaption, std::string &lines);
 
 // The whole project script, every line followed by CR LF, handed to `out`
-// in pieces, in order.
+// in pieces, in order. `out` takes each piece away, leaving the string
+// empty, so that writing goes on into it (or into one it gives back).
 //
 // With `unnamed`, it also gets the captions in the tree, in tree order and
 // each once, that a project text cannot name: it names every object by the
@@ -30,7 +35,7 @@ void SerializeObject(LuaHost &host, const ProjectNode &node, const std::string &
 // of that uid. A text written with any of them would stop loading at its
 // first line, so when there are some the text is of no use.
 void writeProjectScript(LuaHost &host, const ProjectNode &world, std::vector<std::string> *unnamed,
-                        const std::function<void(std::string_view)> &out);
+                        const std::function<void(std::string &)> &out);
 
 // The copied subtree's own lines, each followed by CR LF (temp.lua's come
 // after); `unnamed` as for writeProjectScript, for `node`'s subtree.
@@ -81,6 +86,36 @@ private:
     FILE *file_;
     int error_ = 0; // errno of the first failure
     bool committed_ = false;
+};
+
+// Writes the pieces handed to it into a NewFile from a thread of its own, so
+// that the next piece is made while the last one goes out. A few pieces
+// wait at most: handing on one more waits till one is written. All are
+// written once this is finished or gone; the file is then the caller's again.
+class WriteBehind
+{
+public:
+    explicit WriteBehind(NewFile &file);
+    ~WriteBehind();
+    WriteBehind(const WriteBehind &) = delete;
+    WriteBehind &operator=(const WriteBehind &) = delete;
+
+    // Takes the bytes of `piece` away, leaving it empty (with the room of
+    // one already written, when there is one).
+    void take(std::string &piece);
+    // Waits till every piece is written.
+    void finish();
+
+private:
+    void writePieces();
+
+    NewFile &file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> waiting_;
+    std::vector<std::string> spare_; // written pieces, kept for their room
+    bool finishing_ = false;
+    std::thread thread_;
 };
 
 // The whole of `bytes` written as a NewFile.

@@ -23,8 +23,9 @@ const std::string Room = "\xEA\xEE\xEC\xED\xE0\xF2\xE0"; // комната
 std::string projectScript(LuaHost &host, const ProjectNode &world, int *pieces = nullptr)
 {
     std::string text;
-    writeProjectScript(host, world, nullptr, [&text, pieces](std::string_view piece) {
+    writeProjectScript(host, world, nullptr, [&text, pieces](std::string &piece) {
         text.append(piece);
+        piece.clear();
         if (pieces)
             ++*pieces;
     });
@@ -138,11 +139,54 @@ TEST_F(ProjectTest, AProjectOfManyPiecesReadsBackWhole)
     EXPECT_EQ(projectScript(fresh, world), first);
 }
 
-// The script is written in pieces: a write that fails halfway through is
-// remembered, and the previous file stays as it was, with nothing beside it.
-TEST(ProjectFiles, ANewFileThatCannotBeWrittenWholeLeavesTheOldOne)
+// The script is written in pieces, straight or from a thread behind the
+// writer: a write that fails halfway through is remembered, and the previous
+// file stays as it was, with nothing beside it.
+class PiecesTest : public ::testing::TestWithParam<bool>
 {
-    const std::string path = testing::TempDir() + "project_pieces.tlm";
+protected:
+    // A file of this test's own: the two kinds run at once under ctest.
+    static std::string path(const char *name)
+    {
+        return testing::TempDir() + name + (GetParam() ? "_behind.tlm" : "_straight.tlm");
+    }
+    // Writes the pieces into a NewFile at `path` and commits it.
+    static bool write(const std::string &path, std::vector<std::string> pieces, std::string *error)
+    {
+        NewFile file(path);
+        if (GetParam()) {
+            WriteBehind behind(file);
+            for (std::string &piece : pieces) {
+                behind.take(piece);
+                EXPECT_TRUE(piece.empty()) << "a piece taken is left empty";
+            }
+        } else {
+            for (const std::string &piece : pieces)
+                file.write(piece);
+        }
+        return file.commit(error);
+    }
+};
+
+TEST_P(PiecesTest, ArriveWholeAndInOrder)
+{
+    const std::string path = PiecesTest::path("project_pieces_order");
+    std::vector<std::string> pieces;
+    std::string whole, error;
+    for (int i = 0; i < 300; ++i) {
+        pieces.push_back(std::string(size_t(i * 937 % 70000), char('a' + i % 26)) + std::to_string(i));
+        whole += pieces.back();
+    }
+    ASSERT_TRUE(write(path, pieces, &error)) << error;
+    std::string bytes;
+    ASSERT_TRUE(readFile(path, &bytes, &error)) << error;
+    EXPECT_TRUE(bytes == whole) << bytes.size() << " bytes instead of " << whole.size();
+    std::remove(path.c_str());
+}
+
+TEST_P(PiecesTest, ThatCannotBeWrittenWholeLeaveTheOldFile)
+{
+    const std::string path = PiecesTest::path("project_pieces");
     std::string error;
     ASSERT_TRUE(writeFileAtomically(path, "old\r\n", &error)) << error;
     {
@@ -153,13 +197,7 @@ TEST(ProjectFiles, ANewFileThatCannotBeWrittenWholeLeavesTheOldOne)
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN); // a full file fails the write instead
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool committed = true;
-    {
-        NewFile file(path);
-        for (int i = 0; i < 4; ++i)
-            file.write(std::string(2000, 'x'));
-        committed = file.commit(&error);
-    }
+    const bool committed = write(path, std::vector<std::string>(4, std::string(2000, 'x')), &error);
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(committed);
@@ -170,6 +208,11 @@ TEST(ProjectFiles, ANewFileThatCannotBeWrittenWholeLeavesTheOldOne)
     EXPECT_FALSE(readFile(path + ".new", &bytes, &error));
     std::remove(path.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, PiecesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Behind" : "Straight");
+                         });
 
 TEST_F(ProjectTest, AProjectThatDoesNotCompileSaysWhy)
 {
