@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -438,7 +439,14 @@ constexpr size_t MostWaiting = 3;
 
 } // namespace
 
-WriteBehind::WriteBehind(NewFile &file) : file_(file), thread_([this] { writePieces(); }) {}
+WriteBehind::WriteBehind(NewFile &file) : file_(file)
+{
+    try {
+        thread_ = std::thread([this] { writePieces(); });
+    } catch (const std::system_error &) {
+        // No thread to be had: each piece is written as it is taken.
+    }
+}
 
 WriteBehind::~WriteBehind()
 {
@@ -447,6 +455,11 @@ WriteBehind::~WriteBehind()
 
 void WriteBehind::take(std::string &piece)
 {
+    if (!thread_.joinable()) {
+        file_.write(piece);
+        piece.clear();
+        return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return waiting_.size() < MostWaiting; });
     waiting_.push_back(std::move(piece));
