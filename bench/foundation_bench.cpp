@@ -29,6 +29,17 @@ void buildWorld(int count)
                "for i = 1, n / 10 do _G['o' .. i]:add (_G['o' .. (n - i + 1)]) end");
 }
 
+// The world of `count` objects, built only when the one in the state is of
+// another size: each repetition refreshes the same world, so the heap that
+// replacing a large world leaves behind does not weigh on the later ones.
+void useWorld(int count)
+{
+    const std::string n = std::to_string(count), beyond = std::to_string(count + 1);
+    if (b().host.LuaValueText("tostring (rawget (_G, 'o" + n + "') ~= nil and rawget (_G, 'o" + beyond +
+                              "') == nil)") != "true")
+        buildWorld(count);
+}
+
 class CountingSink : public ObjectTreeSink {
 public:
     void child(const std::string &, bool) override { ++nodes; }
@@ -39,14 +50,14 @@ public:
 
 void RefreshWorld(benchmark::State &state)
 {
-    buildWorld(int(state.range(0)));
+    useWorld(int(state.range(0)));
     for (auto _ : state)
         b().items->RefreshWorld("player");
 }
 
 void CheckAndBareWalk(benchmark::State &state)
 {
-    buildWorld(int(state.range(0)));
+    useWorld(int(state.range(0)));
     for (auto _ : state) {
         b().RunLua("world:check()");
         CountingSink sink;
@@ -73,8 +84,10 @@ void ConsoleLines(benchmark::State &state)
     }
 }
 
-BENCHMARK(RefreshWorld)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK(CheckAndBareWalk)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+// Nine repetitions: a refresh of 10,000 objects is short enough that three
+// samples let one slow moment of the machine decide a figure.
+BENCHMARK(RefreshWorld)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9);
+BENCHMARK(CheckAndBareWalk)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9);
 // A thousand lines take well under a millisecond: nine repetitions of ten
 // keep one slow moment of the machine from deciding the figure.
 BENCHMARK(ConsoleLines)->Arg(0)->Arg(99000)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
@@ -93,10 +106,10 @@ void warmUpConsole()
 int main(int argc, char **argv)
 {
     return runBuilderBenchmarks(argc, argv,
-                                {{"refresh-world", "RefreshWorld/10000/iterations:3/repeats:3",
-                                  "CheckAndBareWalk/10000/iterations:3/repeats:3", 10},
-                                 {"refresh-growth", "RefreshWorld/100000/iterations:3/repeats:3",
-                                  "RefreshWorld/10000/iterations:3/repeats:3", 12},
+                                {{"refresh-world", "RefreshWorld/10000/iterations:3/repeats:9",
+                                  "CheckAndBareWalk/10000/iterations:3/repeats:9", 10},
+                                 {"refresh-growth", "RefreshWorld/100000/iterations:3/repeats:9",
+                                  "RefreshWorld/10000/iterations:3/repeats:9", 12},
                                  {"console-growth", "ConsoleLines/99000/iterations:10/repeats:9",
                                   "ConsoleLines/0/iterations:10/repeats:9", 1.3}},
                                 warmUpConsole);
