@@ -1,6 +1,7 @@
 #include "player/game.h"
 
 #include "shell/lua50.h"
+#include "shell/project.h"
 #include "shell/text.h"
 
 #include <QFile>
@@ -199,7 +200,18 @@ void PlayerGame::play(const std::string &phrase)
 
 bool PlayerGame::save(const std::string &path)
 {
-    return runOnFile("save", path);
+    // The game puts a new file in place of the old one: a link is written
+    // through, and a device, a pipe or a file kept from writes is not replaced.
+    const std::string target = writtenPath(path);
+    if (const int refusal = replaceableTarget(target)) {
+        namedFiles_ = shownPaths({path, gamePath_});
+        write(toCp1251(QStringLiteral("Не удалось записать сохранение ")) + path + ": " +
+                  toCp1251(QString::fromUtf8(systemErrorText(refusal).c_str())),
+              Error);
+        namedFiles_ = shownPaths({gamePath_});
+        return false;
+    }
+    return runOnFile("save", target);
 }
 
 bool PlayerGame::restore(const std::string &path)

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -387,23 +389,66 @@ std::string systemErrorText(int code)
         return "слишком длинное имя";
     case EIO:
         return "ошибка чтения или записи на диске";
+    case NotARegularFile:
+        return "это не обычный файл";
     default:
         return std::strerror(code);
     }
 }
 
-NewFile::NewFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".new")
+std::string writtenPath(const std::string &path)
 {
-    file_ = std::fopen(temporary_.c_str(), "wb");
-    if (!file_)
-        error_ = errno;
+    std::string target = path;
+    struct stat link;
+    // As many links as the system itself follows before it gives up.
+    for (int hops = 0; hops < 40 && lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode); ++hops) {
+        std::string named(size_t(link.st_size > 0 ? link.st_size : PATH_MAX), '\0');
+        const ssize_t length = readlink(target.c_str(), named.data(), named.size());
+        if (length <= 0)
+            break;
+        named.resize(size_t(length));
+        const size_t slash = target.rfind('/');
+        target = named.front() == '/' || slash == std::string::npos ? named : target.substr(0, slash + 1) + named;
+    }
+    return target;
+}
+
+int replaceableTarget(const std::string &path)
+{
+    struct stat there;
+    if (stat(path.c_str(), &there) != 0 || S_ISDIR(there.st_mode))
+        return 0;
+    if (!S_ISREG(there.st_mode))
+        return NotARegularFile;
+    // The folder may allow a rename over a file its owner keeps from writes.
+    return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+NewFile::NewFile(std::string path) : path_(writtenPath(path)), file_(nullptr)
+{
+    error_ = replaceableTarget(path_);
+    // A name nobody uses: a file of the author's called "x.tlm.new" is never touched.
+    for (int k = 0; !error_ && !file_ && k < 100; ++k) {
+        temporary_ = path_ + ".new" + (k ? std::to_string(k) : std::string());
+        const int made = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (made < 0 && errno == EEXIST)
+            continue;
+        if (made < 0 || !(file_ = fdopen(made, "wb"))) {
+            error_ = errno;
+            if (made >= 0)
+                close(made);
+        }
+        made_ = made >= 0;
+    }
+    if (!error_ && !file_)
+        error_ = EEXIST;
 }
 
 NewFile::~NewFile()
 {
     if (file_)
         std::fclose(file_);
-    if (!committed_)
+    if (made_ && !committed_)
         std::remove(temporary_.c_str());
 }
 
@@ -508,7 +553,7 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::s
     return file.commit(error);
 }
 
-KeptFile::KeptFile(std::string path) : path_(std::move(path))
+KeptFile::KeptFile(std::string path) : path_(writtenPath(path))
 {
     struct stat old;
     existed_ = stat(path_.c_str(), &old) == 0;

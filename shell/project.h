@@ -60,12 +60,26 @@ std::string compiledPath(const std::string &projectPath);
 std::string compileTarget(const std::string &projectPath);
 
 // Why a file operation failed, in the builder's words (UTF-8): the common
-// reasons in Russian, any other as the system words it.
+// reasons in Russian, any other as the system words it. NotARegularFile,
+// which is no errno, says the target is a device, a pipe or the like.
+constexpr int NotARegularFile = -1;
 std::string systemErrorText(int code);
 
-// A file written under a new name beside `path`, and renamed over `path`
-// only once it is whole, so that a failed write never destroys the previous
-// file. One never committed is removed.
+// The file that writing "to `path`" means: a symbolic link is followed to
+// the file it names (also one not made yet), so that a file replaced by
+// a new one under the same name keeps the link.
+std::string writtenPath(const std::string &path);
+// 0 when a file may be written at `path` by putting a new one in its place;
+// else why not: NotARegularFile for something there that is not a file (nor
+// a folder, which the writing itself refuses), or the errno of a file that
+// may not be written.
+int replaceableTarget(const std::string &path);
+
+// A file written under a new name beside `path` (the file a link there
+// names), one that no file has yet, and renamed over it only once it is
+// whole, so that a failed write never destroys the previous file. One never
+// committed is removed; a device, a pipe or a file that may not be written
+// at `path` is refused rather than replaced.
 class NewFile
 {
 public:
@@ -85,6 +99,7 @@ private:
     std::string path_, temporary_;
     FILE *file_;
     int error_ = 0; // errno of the first failure
+    bool made_ = false; // the new file was made, and is ours to remove
     bool committed_ = false;
 };
 

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -203,6 +205,39 @@ INSTANTIATE_TEST_SUITE_P(
                       FileFunction{"ReportsAndReturnsNil", "error_print ('cannot') return nil", false},
                       FileFunction{"Raises", "error ('broken')", false}, FileFunction{"NotDefined", "", false}),
     [](const ::testing::TestParamInfo<FileFunction> &info) { return std::string(info.param.name); });
+
+// The game saves as the world library does, putting a new file in place of
+// the old one: a link chosen in the dialog is written through and stays, and
+// a pipe is refused with the reason and stays a pipe.
+TEST_F(GameFile, ASaveWritesThroughALinkAndRefusesAPipe)
+{
+    std::vector<OutputLine> lines;
+    PlayerGame game([&lines](const OutputLine &line) { lines.push_back(line); });
+    ASSERT_TRUE(
+        game.open(write("game.lua", "function parse () end\n"
+                                    "function save (file) local f = io.open (file .. '.new', 'wb')\n"
+                                    "  f:write ('state') f:close () return os.rename (file .. '.new', file) end")));
+    const std::string real = write("real.sav", "old"),
+                      link = QFile::encodeName(folder.filePath(QStringLiteral("link.sav"))).toStdString();
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(game.save(link));
+    QFile saved(QString::fromStdString(real));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "state");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+
+    const std::string pipe = QFile::encodeName(folder.filePath(QStringLiteral("pipe.sav"))).toStdString();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    lines.clear();
+    EXPECT_FALSE(game.save(pipe));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].kind, Error);
+    EXPECT_EQ(lines[0].text, toCp1251(QStringLiteral("Не удалось записать сохранение ")) + pipe +
+                                 toCp1251(QStringLiteral(": это не обычный файл")));
+    struct stat there;
+    ASSERT_EQ(lstat(pipe.c_str(), &there), 0);
+    EXPECT_TRUE(S_ISFIFO(there.st_mode));
+}
 
 // A game file that is missing or is not Lua: one Russian line with the
 // reason, the file named as the file system spells it, and the game refuses

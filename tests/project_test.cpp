@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -359,6 +361,115 @@ TEST(ProjectFiles, AKeptFileComesBackAsItWas)
     }
     EXPECT_EQ(fileText(path), "(нет такого файла или папки)");
     std::remove(own.c_str());
+}
+
+// A project reached through a symbolic link is written into the file the
+// link names, which a failed save then gets back; the link stays a link.
+struct LinkCase {
+    const char *name;
+    const char *link;   // the link's text, in the folder of the test
+    const char *target; // the file it names there
+    const char *hop;    // the text of a link hop.tlm beside it, or nullptr
+};
+
+void PrintTo(const LinkCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LinkTest : public ::testing::TestWithParam<LinkCase>
+{
+protected:
+    LinkTest() : folder(testing::TempDir() + "links_" + GetParam().name + "/")
+    {
+        mkdir(folder.c_str(), 0755);
+        mkdir((folder + "real").c_str(), 0755);
+    }
+    ~LinkTest() override
+    {
+        for (const char *name : {"project.tlm", "real/project.tlm", "real/other.tlm", "hop.tlm"})
+            std::remove((folder + name).c_str());
+        rmdir((folder + "real").c_str());
+        rmdir(folder.c_str());
+    }
+    std::string folder;
+};
+
+TEST_P(LinkTest, IsWrittenThroughAndKept)
+{
+    const std::string link = folder + "project.tlm", target = folder + GetParam().target;
+    std::string error;
+    ASSERT_EQ(symlink(GetParam().link, link.c_str()), 0) << std::strerror(errno);
+    if (GetParam().hop) {
+        ASSERT_EQ(symlink(GetParam().hop, (folder + "hop.tlm").c_str()), 0);
+    }
+    EXPECT_EQ(writtenPath(link), target);
+    ASSERT_TRUE(writeFileAtomically(link, "first", &error)) << error;
+    {
+        KeptFile kept(link);
+        ASSERT_TRUE(writeFileAtomically(link, "second", &error)) << error;
+        EXPECT_EQ(fileText(link), "second");
+        EXPECT_TRUE(kept.restore());
+    }
+    struct stat there;
+    ASSERT_EQ(lstat(link.c_str(), &there), 0);
+    EXPECT_TRUE(S_ISLNK(there.st_mode)) << "the link was replaced by a file";
+    EXPECT_EQ(fileText(target), "first");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProjectFiles, LinkTest,
+    ::testing::Values(LinkCase{"ARelativeLink", "real/project.tlm", "real/project.tlm", nullptr},
+                      LinkCase{"ALinkToAFileNotYetMade", "real/other.tlm", "real/other.tlm", nullptr},
+                      LinkCase{"AChainOfLinks", "hop.tlm", "real/project.tlm", "real/project.tlm"}),
+    [](const ::testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
+
+// The new file takes a name that no file has: the author's "x.tlm.new" stays.
+TEST(ProjectFiles, AFileBearingTheNewNameIsLeftAlone)
+{
+    const std::string path = testing::TempDir() + "project_named.tlm", own = path + ".new";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(own, "author's own", &error)) << error;
+    ASSERT_TRUE(writeFileAtomically(path, "project", &error)) << error;
+    EXPECT_EQ(fileText(path), "project");
+    EXPECT_EQ(fileText(own), "author's own");
+    EXPECT_EQ(fileText(path + ".new1"), "(нет такого файла или папки)") << "nothing is left beside it";
+    std::remove(path.c_str());
+    std::remove(own.c_str());
+}
+
+// A file its owner keeps from writes is not replaced, though its folder
+// would allow the rename.
+TEST(ProjectFiles, AWriteProtectedFileIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "every file may be written (run as root)";
+    const std::string path = testing::TempDir() + "project_protected.tlm";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, "old", &error)) << error;
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_FALSE(writeFileAtomically(path, "new", &error));
+    EXPECT_EQ(error, "нет прав на доступ");
+    EXPECT_EQ(fileText(path), "old");
+    chmod(path.c_str(), 0644);
+    std::remove(path.c_str());
+}
+
+// A pipe (as a device) is not a file to put a new one in place of: the
+// write is refused and the pipe stays.
+TEST(ProjectFiles, APipeIsNotReplaced)
+{
+    const std::string path = testing::TempDir() + "project_pipe.tlm";
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << std::strerror(errno);
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(path, "text", &error));
+    EXPECT_EQ(error, "это не обычный файл");
+    struct stat there;
+    ASSERT_EQ(lstat(path.c_str(), &there), 0);
+    EXPECT_TRUE(S_ISFIFO(there.st_mode));
+    EXPECT_NE(access((path + ".new").c_str(), F_OK), 0) << "nothing is left beside it";
+    std::remove(path.c_str());
 }
 
 // The reasons an author meets are told in Russian; others as the system words them.

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -664,15 +666,27 @@ INSTANTIATE_TEST_SUITE_P(
                                          std::filesystem::create_directory("game.sav");
                                          writeFile("game.sav/inside", "x");
                                      },
-                                     "это папка, а не файл"},
-                      // The disk fills up while the save is written: the old save stays whole.
-                      UnwritableSave{"DiskFull", "game.sav",
-                                     [] {
-                                         writeFile("game.sav", "the old save");
-                                         std::filesystem::create_symlink("/dev/full", "game.sav.new");
-                                     },
-                                     "на диске нет места"}),
+                                     "это папка, а не файл"}),
     [](const ::testing::TestParamInfo<UnwritableSave> &info) { return std::string(info.param.name); });
+
+// The file cannot grow while the save is written (as on a full disk): the
+// old save stays whole, and nothing is left beside it.
+TEST_F(ScratchFolderTest, ASaveCutShortLeavesTheOldOne)
+{
+    writeFile("game.sav", "the old save");
+    rlimit limit, small{256, 256};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN); // a full file fails the write instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    host.RunLua(std::string(SavedRoom) + "saved = save ('game.sav')");
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(text("tostring (saved)"), "false");
+    EXPECT_EQ(errors(),
+              std::vector<std::string>{cp1251("Не удалось записать сохранение game.sav: файл слишком велик")});
+    EXPECT_EQ(pathState("game.sav"), "file: the old save");
+    EXPECT_EQ(pathState("game.sav.new"), "missing");
+}
 
 // Data nested deeper than the writer writes fails that save, not the game.
 TEST_F(ScratchFolderTest, DataTooDeepToWriteFailsOnlyTheSave)
@@ -734,6 +748,18 @@ TEST_F(ScratchFolderTest, SaveReplacesAnOldSaveAndSaysItDid)
     EXPECT_TRUE(errors().empty()) << errors().front();
     EXPECT_EQ(text("tostring (first) .. tostring (second) .. tostring (loaded) .. box.name"), "truetruetruecrate");
     EXPECT_EQ(pathState("game.sav.new"), "missing");
+}
+
+// The new file of a save takes a name no file has: a player's own
+// "game.sav.new" stays as it was.
+TEST_F(ScratchFolderTest, SaveLeavesAFileBearingTheNewNameAlone)
+{
+    host.RunLua("local f = io.open ('game.sav.new', 'wb') f:write ('mine') f:close ()");
+    host.RunLua(std::string(SavedRoom) + "saved = save ('game.sav')\n"
+                                         "local f = io.open ('game.sav.new', 'rb') mine = f:read ('*a') f:close ()");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(text("tostring (saved) .. ' ' .. mine"), "true mine");
+    EXPECT_EQ(pathState("game.sav.new1"), "missing");
 }
 
 TEST_F(ScriptsTest, StartRunsConstructorsOwnersFirstThenLooksAround)

@@ -68,6 +68,7 @@ local system_reasons = {
   ["No space left on device"] = "на диске нет места",
   ["Read-only file system"] = "диск открыт только для чтения",
   ["File name too long"] = "слишком длинное имя",
+  ["File too large"] = "файл слишком велик",
 }
 
 -- Why io.open, a write or os.rename failed: its message without the file's
@@ -80,11 +81,23 @@ local function failure_reason (message, name)
   return system_reasons [message] or message
 end
 
--- Writes text to file whole or not at all: to file .. ".new" first, renamed
--- over file at the end, so a write that fails leaves the old file as it was
--- and no .new behind. True, or nil and why.
+-- A name beside file that no file has: file .. ".new", or with a number.
+-- Renaming a name to itself tells whether something bears it, and unlike
+-- opening it never waits on a pipe.
+local function unused_name (file)
+  for k = 0, 99 do
+    local name = file .. ".new" .. (k > 0 and k or "")
+    if not os.rename (name, name) then return name end
+  end
+  return nil
+end
+
+-- Writes text to file whole or not at all: to a new file beside it first,
+-- renamed over file at the end, so a write that fails leaves the old file as
+-- it was and nothing behind. True, or nil and why.
 local function write_whole (file, text)
-  local new = file .. ".new"
+  local new = unused_name (file)
+  if not new then return nil, "рядом с файлом заняты все имена для нового" end
   local f, why = io.open (new, "wb")
   if not f then return nil, failure_reason (why, new) end
   local ok
