@@ -242,13 +242,14 @@ int loadAndCall(lua_State *L)
 
 } // namespace
 
-bool LuaHost::RunLoadedText(const std::string &text)
+LuaHost::Loaded LuaHost::RunLoadedText(const std::string &text)
 {
     Run run(*this);
     LoadedText loaded{text};
-    if (lua_cpcall(L, loadAndCall, &loaded) != 0)
-        alert(L);
-    return loaded.compiled;
+    if (lua_cpcall(L, loadAndCall, &loaded) == 0)
+        return Loaded::Ran;
+    alert(L);
+    return loaded.compiled ? Loaded::Stopped : Loaded::NotCompiled;
 }
 
 namespace

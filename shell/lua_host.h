@@ -38,10 +38,12 @@ public:
     // the caller read them: a run-time error is reported the same way; false,
     // with *loadError set and nothing run, when the text does not compile.
     bool RunFile(const std::string &path, std::string_view text, std::string *loadError);
+    // How far a loaded text got: not compiled (none of it ran), stopped by
+    // an error on the way (some of it ran), or run to its end.
+    enum class Loaded { NotCompiled, Stopped, Ran };
     // What RunLua ("assert (loadstring [[text]]) ()") does, without putting
-    // the text into a chunk of its own, which Lua would read twice. False
-    // when the text did not compile, so that none of it ran.
-    bool RunLoadedText(const std::string &text);
+    // the text into a chunk of its own, which Lua would read twice.
+    Loaded RunLoadedText(const std::string &text);
 
     std::string LuaValueLiteral(const std::string &expression);
     std::string LuaValueText(const std::string &expression);

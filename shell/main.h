@@ -51,9 +51,10 @@ public:
 
     // The project operations. Paths are the file system's bytes.
     bool SaveProject(const std::string &target);
-    // False when the file could not be read or its text is not Lua: then none
-    // of it ran and the world is as it was.
-    bool LoadProject(const std::string &path);
+    // NotCompiled when the file could not be read or its text is not Lua:
+    // then none of it ran and the world is as it was. Stopped when its text
+    // raised an error on the way: the world holds what it made till then.
+    LuaHost::Loaded LoadProject(const std::string &path);
     void CopySubtree();
     void PasteSubtree();
     void CompileProject(const std::string &path);

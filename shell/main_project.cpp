@@ -176,13 +176,16 @@ void TMainWin::N1Click()
     const std::string previous = b.host.ProjectPath;
     setProjectPath(QFile::encodeName(chosen).toStdString());
     b.properties->clearPendingEdit();
-    const bool loaded = LoadProject(b.host.ProjectPath);
+    const LuaHost::Loaded loaded = LoadProject(b.host.ProjectPath);
     b.items->Items->setFocus(); // the keyboard goes on in the world opened, or kept
-    if (!loaded) {
+    if (loaded == LuaHost::Loaded::NotCompiled) {
         setProjectPath(previous);
         return;
     }
-    b.modified = false;
+    // A world that stopped halfway is not the file's: a save asks where it goes.
+    if (loaded == LuaHost::Loaded::Stopped)
+        setProjectPath("test.tlm");
+    b.modified = loaded == LuaHost::Loaded::Stopped;
 }
 
 bool TMainWin::N4Click()
@@ -264,31 +267,38 @@ bool TMainWin::SaveProject(const std::string &target)
     return true;
 }
 
-bool TMainWin::LoadProject(const std::string &path)
+LuaHost::Loaded TMainWin::LoadProject(const std::string &path)
 {
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
     std::string bytes, error;
     if (!readFile(path, &bytes, &error) || !isProjectText(bytes, &error)) {
-        showError(QStringLiteral("Не удалось открыть проект %1: %2")
-                      .arg(QFile::decodeName(QByteArray::fromStdString(path)), QString::fromUtf8(error)));
-        return false;
+        showError(QStringLiteral("Не удалось открыть проект %1: %2").arg(shown, QString::fromUtf8(error)));
+        return LuaHost::Loaded::NotCompiled;
     }
     bool lossy = false;
     std::string text = inCp1251(std::move(bytes), &lossy);
     if (lossy)
         showError(QStringLiteral("В проекте есть знаки, которых нет в кодировке Windows-1251; "
                                  "они заменены знаком «?»."));
-    const bool compiled = b.host.RunLoadedText(withCrLfLines(std::move(text)));
+    const LuaHost::Loaded loaded = b.host.RunLoadedText(withCrLfLines(std::move(text)));
+    if (loaded == LuaHost::Loaded::Stopped) // its update_items () was not reached
+        b.items->RefreshWorld("player");
     const std::string selected = b.items->selectedCaption();
     if (b.items->Items->currentItem())
         b.properties->ShowDataTree(selected, -1);
     b.errors->SelectFirstErrorKind();
     b.host.EnterProgramFolder();
     b.RunLua("dofile 'postload.lua'");
-    if (!compiled)
+    if (loaded == LuaHost::Loaded::NotCompiled)
         showError(QStringLiteral("Не удалось открыть проект %1: это не текст проекта, Lua не может его прочитать "
                                  "(причина — в консоли). Проект остался прежним.")
-                      .arg(QFile::decodeName(QByteArray::fromStdString(path))));
-    return compiled;
+                      .arg(shown));
+    if (loaded == LuaHost::Loaded::Stopped)
+        showError(QStringLiteral("Проект %1 открыт не полностью: его текст остановился на ошибке (причина — в "
+                                 "консоли), и в мире только то, что успело создаться. Чтобы файл не был записан "
+                                 "без остального, проект остался без имени: сохранение спросит, куда его записать.")
+                      .arg(shown));
+    return loaded;
 }
 
 void TMainWin::CopySubtree()

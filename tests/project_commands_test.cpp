@@ -235,6 +235,38 @@ TEST_F(ProjectCommandsTest, AFileThatDoesNotOpenLeavesTheProjectWhereItWas)
     }
 }
 
+// A project whose text stops on an error has made part of its world: the
+// tree shows that part, the author is told, and the file is not the
+// project's any more, so that a save asks where to write it and the file,
+// or the project opened before, is never written over with the part.
+TEST_F(ProjectCommandsTest, AProjectThatStopsHalfwayIsShownAndLeftWithoutAName)
+{
+    saveAs = inFolder(QStringLiteral("before.tlm"));
+    lua(QStringLiteral("world:create ('kitchen', 'кухня'); update_items ()"));
+    ASSERT_TRUE(mainWin().N4Click());
+    const QByteArray before = readAll(saveAs);
+    openPath = inFolder(QStringLiteral("half.tlm"));
+    const QByteArray half = "world.items = {}\r\nworld:create (\"player\", \"\")\r\n"
+                            "world:create (\"room\", \"\")\r\nroom:add (nosuch.x)\r\n"
+                            "world:create (\"garden\", \"\")\r\nupdate_items()\r\n";
+    {
+        QFile file(openPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(half);
+    }
+    errors.clear();
+    mainWin().N1Click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Проект %1 открыт не полностью").arg(openPath)))
+        << errors[0].toStdString();
+    EXPECT_EQ(treeShape(b().items->root()), QStringLiteral("world:0[player:0 room:0]"));
+    saveAs = inFolder(QStringLiteral("part.tlm"));
+    ASSERT_TRUE(mainWin().N4Click()) << "a save asks for a name, and writes there";
+    EXPECT_EQ(readAll(openPath), half);
+    EXPECT_TRUE(readAll(saveAs).contains("room"));
+    EXPECT_EQ(readAll(inFolder(QStringLiteral("before.tlm"))), before);
+}
+
 // What the saved file will not hold is named in red: a reference to a
 // removed object, a function, a table as a key. The rest is written.
 TEST_F(ProjectCommandsTest, SaveNamesTheDataItLeavesOut)

@@ -135,7 +135,7 @@ TEST_F(ProjectTest, AProjectOfManyPiecesReadsBackWhole)
 
     LuaHost fresh;
     fresh.RunLua("dofile 'startup.lua'");
-    EXPECT_TRUE(fresh.RunLoadedText(first));
+    EXPECT_EQ(fresh.RunLoadedText(first), LuaHost::Loaded::Ran);
     EXPECT_EQ(fresh.LuaValueText("thing300.ide_data.look"), host.LuaValueText("thing300.ide_data.look"));
     EXPECT_EQ(fresh.LuaValueText("player.items [1].uid"), "thing1");
     EXPECT_EQ(projectScript(fresh, world), first);
