@@ -62,6 +62,8 @@ public:
             return image;
         case Qt::DecorationRole:
             return imageIcon(image);
+        case Qt::AccessibleDescriptionRole: // the icon alone tells a reference from the object
+            return image == ReferenceNode ? QStringLiteral("ссылка") : QString();
         default:
             return QTreeWidgetItem::data(column, role);
         }

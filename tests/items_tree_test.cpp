@@ -45,6 +45,10 @@ TEST_F(ItemsTreeTest, ReferencesAreLeavesUnderEachHolder)
     refresh();
     EXPECT_EQ(tree(), QStringLiteral("world:0[room:0[box:0[apple:0] player:0[apple:1]] box:1]"));
     EXPECT_EQ(selected(), QStringLiteral("player"));
+    // A screen reader hears which of the two is the reference, as the icons show it.
+    const QTreeWidgetItem *room = items().root()->child(0), *reference = items().root()->child(1);
+    EXPECT_EQ(room->data(0, Qt::AccessibleDescriptionRole).toString(), QString());
+    EXPECT_EQ(reference->data(0, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("ссылка"));
 }
 
 TEST_F(ItemsTreeTest, EntriesWithoutAnOwnerOrAnotherOwnerAreNotExpanded)
