@@ -37,6 +37,22 @@ QTreeWidgetItem *listItem(const std::string &caption, PropertyImage image)
     return item;
 }
 
+// The list changes its current property each time the tree shows another
+// object. Without the focus it keeps that from a screen reader, which would
+// take it for the focus leaving the tree: all QTreeView adds to the base's
+// handling here is that event.
+class PropertyList : public QTreeWidget
+{
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
+    {
+        if (hasFocus())
+            QTreeWidget::currentChanged(current, previous);
+        else
+            QAbstractItemView::currentChanged(current, previous);
+    }
+};
+
 } // namespace
 
 TPropertiesWin::TPropertiesWin(Builder &builder, QWidget *parent) : QDockWidget(parent), b(builder)
@@ -97,7 +113,7 @@ void TPropertiesWin::focusInEvent(QFocusEvent *event)
 
 QWidget *TPropertiesWin::createListPane()
 {
-    PropNames = new QTreeWidget;
+    PropNames = new PropertyList;
     PropNames->setObjectName(QStringLiteral("PropNames"));
     PropNames->setAccessibleName(QStringLiteral("Свойства объекта"));
     PropNames->setColumnCount(1);
