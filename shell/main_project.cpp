@@ -217,8 +217,9 @@ bool TMainWin::N8Click()
 
 void TMainWin::N7Click()
 {
-    b.properties->giveUpFocus();
-    // A message still being typed in the parse errors goes into the game too.
+    // Leaving the control being typed in (a method, a name, a parse-error
+    // message) writes what it holds into the game; the keyboard then goes on
+    // in it.
     const QPointer<QWidget> editing = leaveEditInProgress();
     CompileProject(b.host.ProjectPath);
     if (editing)

@@ -529,6 +529,22 @@ TEST_F(ProjectCommandsTest, CompileWritesTheMessageBeingTyped)
     EXPECT_TRUE(errors.ErrorMes->hasFocus());
 }
 
+// The properties window gives up the focus, so that a name or a method
+// being typed is written; the keyboard then goes on where it was.
+TEST_F(ProjectCommandsTest, CompileWritesTheNameBeingTypedAndKeepsItsField)
+{
+    lua(QStringLiteral("world:create ('room', 'комната'); update_items ()"));
+    b().items->Items->setCurrentItem(b().items->FindObjectNode(b().items->root(), "room"));
+    QLineEdit *name = b().properties->ObjName;
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus());
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("hall"));
+    mainWin().N7Click();
+    EXPECT_EQ(luaText(QStringLiteral("room.name")), QStringLiteral("hall"));
+    EXPECT_TRUE(name->hasFocus());
+}
+
 TEST_F(ProjectCommandsTest, NewAndOpenAskBeforeThrowingAwayUnsavedWork)
 {
     openPath = inFolder(QStringLiteral("other.tlm"));
