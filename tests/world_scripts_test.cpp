@@ -495,6 +495,11 @@ INSTANTIATE_TEST_SUITE_P(
                                             "restore_items ('room', {'ghost'}) error ('broken')");
                    }},
         BrokenSave{"BeginTwice", [](const auto &lines) { return withStatement(lines, 3, "restore_begin ()"); }},
+        // A method may only be handed on under a key of its own, never as a tie of the tree.
+        BrokenSave{"GivesAMethodAsItems",
+                   [](const auto &lines) {
+                       return withStatement(lines, lines.size() - 1, "restore_method ({{'key', 'look'}, {'box', 'items'}})");
+                   }},
         BrokenSave{"TakesANameTheGameUses",
                    [](const auto &lines) { return withStatement(lines, 2, "restore_object ('print', 'room', '')"); }},
         BrokenSave{"RestoresWorld",
@@ -728,6 +733,28 @@ TEST_F(ScratchFolderTest, ASaveTurnedIntoUtf8RestoresTheSameTexts)
         EXPECT_EQ(text("tostring (loaded)"), "true") << c.added;
         EXPECT_EQ(text("box.data.note"), cp1251(note) + c.restored) << c.added;
     }
+}
+
+// A clone made in play shares the methods of what it was cloned from; a
+// load that has to make it again (as in a new game) gives them back.
+TEST_F(ScratchFolderTest, AnObjectMadeInPlayGetsItsSharedMethodsBack)
+{
+    host.RunLua(std::string(SavedRoom) + R"lua(
+function box:open () return 'opened ' .. self.uid end
+function key:look () return 'a key' end
+box2 = room:clone (box, 'box2')
+saved = save ('game.sav')
+local made = box2
+box2:remove (); object_registry [made] = nil; box2 = nil
+loaded = load ('game.sav')
+local f = io.open ('game.sav', 'rb') text = f:read ('*a') f:close ()
+)lua");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(text("tostring (saved) .. tostring (loaded) .. ' ' .. box2:open () .. ' ' .. "
+                   "tostring (rawget (box2, 'open') == box.open)"),
+              "truetrue opened box2 true");
+    EXPECT_NE(text("text").find("restore_method ({{\"box\", \"open\"}, {\"box2\", \"open\"}})"), std::string::npos);
+    EXPECT_EQ(text("text").find("\"look\""), std::string::npos) << "a method only one object holds is not named";
 }
 
 TEST_F(ScratchFolderTest, ASaveThatCannotBeReadIsNamedOnceWithTheReason)

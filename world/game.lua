@@ -112,6 +112,34 @@ local function write_whole (file, text)
   return true
 end
 
+-- Methods cannot be written. But objects may share one, as a clone shares
+-- the methods of what it was cloned from: such a method is named once with
+-- every object and key that holds it, so that a load gives it back to those
+-- that came back without it (an object made in play comes back bare) from
+-- one the game defines.
+local function shared_method_lines (objects, lines)
+  local holders, order = {}, {}
+  for i = 1, table.getn (objects) do
+    local o, keys = objects [i], {}
+    for k, v in pairs (o) do
+      if type (k) == "string" and type (v) == "function" then table.insert (keys, k) end
+    end
+    table.sort (keys)
+    for j = 1, table.getn (keys) do
+      local f = o [keys [j]]
+      if not holders [f] then
+        holders [f] = {}
+        table.insert (order, f)
+      end
+      table.insert (holders [f], "{" .. lua_quote (o.uid) .. ", " .. lua_quote (keys [j]) .. "}")
+    end
+  end
+  for i = 1, table.getn (order) do
+    local list = holders [order [i]]
+    if table.getn (list) > 1 then table.insert (lines, "restore_method ({" .. table.concat (list, ", ") .. "})") end
+  end
+end
+
 -- The text of a save: ownership, references, names and data of world and of
 -- every object it owns as calls of the restore_* functions below.
 local function save_text ()
@@ -133,6 +161,7 @@ local function save_text ()
     table.insert (w.lines, "restore_items (" .. lua_quote (o.uid) .. ", {" .. table.concat (uids, ", ") .. "})")
   end
   write_data (w, objects)
+  shared_method_lines (objects, w.lines)
   table.insert (w.lines, "restore_end ()")
   return lines_text (w.lines)
 end
@@ -334,6 +363,42 @@ local function check_restored (restored)
   end
 end
 
+-- What restore_method never gives: the fields that tie an object into the
+-- tree, and its data.
+local not_methods = {uid = true, name = true, parent = true, items = true, parents = true, data = true,
+                     ide_data = true}
+
+-- The holders of one method, as {uid, key} pairs: each of them that has
+-- nothing under its key gets the method another of them holds. Only the
+-- game's own functions move so, onto empty keys; the given ones are noted,
+-- as the only fields besides the restorable ones that a load may set.
+function restorers.restore_method (holders)
+  expect_step (true)
+  if type (holders) ~= "table" then error ("список владельцев метода должен быть таблицей", 2) end
+  local method, bare = nil, {}
+  for i = 1, table.getn (holders) do
+    local h = holders [i]
+    if type (h) ~= "table" then error ("владелец метода должен быть таблицей {имя, ключ}", 2) end
+    expect_string (h [1], "Имя объекта")
+    expect_string (h [2], "Имя метода")
+    if not_methods [h [2]] then error ("поле " .. h [2] .. " не метод", 2) end
+    local o = known_object (h [1], 2)
+    local v = rawget (o, h [2])
+    if type (v) == "function" then
+      method = method or v
+    elseif v == nil then
+      table.insert (bare, {o, h [2]})
+    end
+  end
+  if not method then return end
+  for i = 1, table.getn (bare) do
+    local o, key = bare [i] [1], bare [i] [2]
+    rawset (o, key, method)
+    restoring.given [o] = restoring.given [o] or {}
+    restoring.given [o] [key] = method
+  end
+end
+
 -- Objects of the world before the load that the saved state does not hold
 -- are gone: their globals are cleared.
 function restorers.restore_end ()
@@ -367,11 +432,12 @@ local restorable = {name = true, parent = true, items = true, parents = true, da
 
 -- A save must not change anything else of an object: a method or a
 -- catcher it planted would run in the game.
-local function check_fields (log)
+local function check_fields (log, given)
+  local function was_given (o, k) return given [o] ~= nil and given [o] [k] ~= nil and rawget (o, k) == given [o] [k] end
   for o, before in pairs (log.objects) do
     for _, fields in ipairs {o, before} do
       for k in pairs (fields) do
-        if not restorable [k] and rawget (o, k) ~= before [k] then
+        if not restorable [k] and rawget (o, k) ~= before [k] and not was_given (o, k) then
           error ("сохранение меняет поле " .. tostring (k) .. " объекта " .. tostring (before.uid), 0)
         end
       end
@@ -379,7 +445,7 @@ local function check_fields (log)
   end
   for o in pairs (log.created) do
     for k in pairs (o) do
-      if not restorable [k] and k ~= "uid" then
+      if not restorable [k] and k ~= "uid" and not was_given (o, k) then
         error ("сохранение задаёт поле " .. tostring (k) .. " объекта " .. tostring (o.uid), 0)
       end
     end
@@ -405,7 +471,7 @@ end
 
 -- The state a save left, before it is kept.
 local function check_saved_state (log)
-  check_fields (log)
+  check_fields (log, restoring.given)
   local seen = {}
   for o in pairs (restoring.restored) do check_data (o.data, 1, seen, tostring (o.uid)) end
 end
@@ -433,7 +499,7 @@ local function run_save (text, chunkname)
   local chunk, message = loadstring (text, chunkname)
   if not chunk then return false, message end
   setfenv (chunk, save_environment ())
-  restoring = {log = undo_log (game_objects ())}
+  restoring = {log = undo_log (game_objects ()), given = {}}
   -- While the chunk runs, objects show no methods of the library: a save
   -- only reads and writes fields.
   local methods = object_methods.__index
