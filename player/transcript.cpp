@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -55,5 +56,18 @@ int runTranscript(const std::string &walkthroughPath, const std::string &gamePat
             << '\n';
         return 2;
     }
-    return playTranscript(gamePath, walkthroughPhrases(file.readAll()), out, err);
+    return playTranscript(gamePath, walkthroughPhrases(walkthroughUtf8(file.readAll(), path, err)), out, err);
+}
+
+QByteArray walkthroughUtf8(const QByteArray &bytes, const QString &path, std::ostream &err)
+{
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii || isUtf8WithNonAscii(bytes))
+        return bytes;
+    err << QStringLiteral("Прохождение %1 не в UTF-8: оно прочитано как текст в Windows-1251.")
+               .arg(path)
+               .toUtf8()
+               .toStdString()
+        << '\n';
+    return fromCp1251(bytes).toUtf8();
 }

@@ -22,6 +22,11 @@ std::string transcriptLine(const OutputLine &line);
 // 2 at once, with the reason on `err`, when the game file cannot be loaded.
 int playTranscript(const std::string &gamePath, const QList<QByteArray> &phrases, std::ostream &out, std::ostream &err);
 
+// A walkthrough's bytes as UTF-8. One in Windows-1251, the games' own code
+// page, is turned into UTF-8, and `err` says so, rather than its phrases
+// reaching the game as question marks.
+QByteArray walkthroughUtf8(const QByteArray &bytes, const QString &path, std::ostream &err);
+
 // `talemill-player --transcript FILE GAME`: the transcript on `out`; 2, with
 // one Russian line on `err` saying why, when FILE cannot be read.
 int runTranscript(const std::string &walkthroughPath, const std::string &gamePath, std::ostream &out,

@@ -585,6 +585,18 @@ TEST_F(GameFile, TranscriptOfAReadableWalkthroughGoesToTheOutput)
     EXPECT_EQ(err.str(), "");
 }
 
+// A walkthrough written in the games' Windows-1251 plays as the same one in
+// UTF-8 does; the error output says how it was read.
+TEST_F(GameFile, AWalkthroughInWindows1251IsReadAsSuch)
+{
+    const std::string game = write("game.lua", toCp1251(QString::fromUtf8(EchoGame)));
+    const std::string walk = write("walk1251.txt", toCp1251(QStringLiteral("ещё раз\n")));
+    std::ostringstream out, err;
+    EXPECT_EQ(runTranscript(walk, game, out, err), 0);
+    EXPECT_EQ(out.str(), "Начало\n> ещё раз\nВы сказали: ещё раз\n");
+    EXPECT_EQ(err.str(), "Прохождение " + walk + " не в UTF-8: оно прочитано как текст в Windows-1251.\n");
+}
+
 TEST(InputHistory, UpAndDownWalkTheSentLines)
 {
     InputHistory history;
