@@ -58,6 +58,8 @@ public:
     void CopySubtree();
     void PasteSubtree();
     void CompileProject(const std::string &path);
+    // The project's path and the names its messages give its files, without the title.
+    void useProjectPath(const std::string &path);
     void setProjectPath(const std::string &path);
 
     // The modal dialogs, replaceable so that a test can answer them: a

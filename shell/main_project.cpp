@@ -153,10 +153,15 @@ void TMainWin::createDialogs()
     };
 }
 
-void TMainWin::setProjectPath(const std::string &path)
+void TMainWin::useProjectPath(const std::string &path)
 {
     b.host.ProjectPath = path;
     namedFiles_ = shownPaths(projectFileParts(path));
+}
+
+void TMainWin::setProjectPath(const std::string &path)
+{
+    useProjectPath(path);
     setWindowTitle(titleFor(path));
 }
 
@@ -173,18 +178,18 @@ void TMainWin::N1Click()
     }
     // A file that does not open leaves the world as it was, and so the path:
     // a later Save must not write that world over the file.
+    // The title names the file only once it is open.
     const std::string previous = b.host.ProjectPath;
-    setProjectPath(QFile::encodeName(chosen).toStdString());
+    useProjectPath(QFile::encodeName(chosen).toStdString());
     b.properties->clearPendingEdit();
     const LuaHost::Loaded loaded = LoadProject(b.host.ProjectPath);
     b.items->Items->setFocus(); // the keyboard goes on in the world opened, or kept
     if (loaded == LuaHost::Loaded::NotCompiled) {
-        setProjectPath(previous);
+        useProjectPath(previous);
         return;
     }
     // A world that stopped halfway is not the file's: a save asks where it goes.
-    if (loaded == LuaHost::Loaded::Stopped)
-        setProjectPath("test.tlm");
+    setProjectPath(loaded == LuaHost::Loaded::Stopped ? "test.tlm" : b.host.ProjectPath);
     b.modified = loaded == LuaHost::Loaded::Stopped;
 }
 

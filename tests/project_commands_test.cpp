@@ -45,7 +45,10 @@ protected:
     {
         main.chooseSaveFile = [this] { return saveAs; };
         main.chooseOpenFile = [this] { return openPath; };
-        main.showError = [this](const QString &text) { errors << text; };
+        main.showError = [this, &main](const QString &text) {
+            errors << text;
+            titlesAtErrors << main.windowTitle();
+        };
         main.askToSave = [this] {
             ++questions;
             return exitAnswer;
@@ -61,7 +64,7 @@ protected:
             "PARSE_ERROR [5] = 'Здесь нет ничего похожего.'; dofile 'postload.lua'; update_items ()"));
     }
     QString saveAs, openPath;
-    QStringList errors;
+    QStringList errors, titlesAtErrors;
     int questions = 0;
     int exitAnswer = QMessageBox::Cancel;
 };
@@ -225,8 +228,10 @@ TEST_F(ProjectCommandsTest, AFileThatDoesNotOpenLeavesTheProjectWhereItWas)
             file.write(c.bytes);
         }
         errors.clear();
+        titlesAtErrors.clear();
         mainWin().N1Click();
         EXPECT_EQ(errors.size(), 1) << c.name;
+        EXPECT_EQ(titlesAtErrors, QStringList{title}) << c.name << ": the title names the file only once it is open";
         EXPECT_EQ(mainWin().windowTitle(), title) << c.name;
         EXPECT_EQ(luaText(QStringLiteral("room.name")), QStringLiteral("комната")) << c.name;
         ASSERT_TRUE(mainWin().N4Click()) << c.name;
