@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <utility>
 
 namespace
@@ -211,7 +212,13 @@ bool PlayerGame::save(const std::string &path)
         namedFiles_ = shownPaths({gamePath_});
         return false;
     }
-    return runOnFile("save", target);
+    // The game writes a new file, which would take the writer's defaults.
+    struct stat old;
+    const bool existed = stat(target.c_str(), &old) == 0;
+    const bool saved = runOnFile("save", target);
+    if (saved && existed)
+        keepAccess(target, old);
+    return saved;
 }
 
 bool PlayerGame::restore(const std::string &path)

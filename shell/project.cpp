@@ -391,6 +391,8 @@ std::string systemErrorText(int code)
         return "ошибка чтения или записи на диске";
     case NotARegularFile:
         return "это не обычный файл";
+    case FolderNotWritable:
+        return "нет прав на запись в папку, где он лежит";
     default:
         return std::strerror(code);
     }
@@ -421,7 +423,19 @@ int replaceableTarget(const std::string &path)
     if (!S_ISREG(there.st_mode))
         return NotARegularFile;
     // The folder may allow a rename over a file its owner keeps from writes.
-    return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+    if (access(path.c_str(), W_OK) != 0)
+        return errno;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : FolderNotWritable;
+}
+
+void keepAccess(const std::string &path, const struct stat &old)
+{
+    chmod(path.c_str(), old.st_mode & 07777);
+    if (chown(path.c_str(), uid_t(-1), old.st_gid) != 0) {
+        // another's group: the new file keeps the writer's
+    }
 }
 
 NewFile::NewFile(std::string path) : path_(writtenPath(path)), file_(nullptr)
@@ -465,7 +479,7 @@ bool NewFile::commit(std::string *error)
     file_ = nullptr;
     struct stat old;
     if (!error_ && stat(path_.c_str(), &old) == 0)
-        chmod(temporary_.c_str(), old.st_mode & 07777); // the new file keeps the old one's permissions
+        keepAccess(temporary_, old);
     if (!error_ && std::rename(temporary_.c_str(), path_.c_str()) != 0)
         error_ = errno;
     if (error_) {

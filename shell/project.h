@@ -60,9 +60,12 @@ std::string compiledPath(const std::string &projectPath);
 std::string compileTarget(const std::string &projectPath);
 
 // Why a file operation failed, in the builder's words (UTF-8): the common
-// reasons in Russian, any other as the system words it. NotARegularFile,
-// which is no errno, says the target is a device, a pipe or the like.
+// reasons in Russian, any other as the system words it. Two codes are no
+// errno: NotARegularFile says the target is a device, a pipe or the like,
+// FolderNotWritable that the folder the new file goes into may not be
+// written.
 constexpr int NotARegularFile = -1;
+constexpr int FolderNotWritable = -2;
 std::string systemErrorText(int code);
 
 // The file that writing "to `path`" means: a symbolic link is followed to
@@ -71,9 +74,14 @@ std::string systemErrorText(int code);
 std::string writtenPath(const std::string &path);
 // 0 when a file may be written at `path` by putting a new one in its place;
 // else why not: NotARegularFile for something there that is not a file (nor
-// a folder, which the writing itself refuses), or the errno of a file that
-// may not be written.
+// a folder, which the writing itself refuses), FolderNotWritable when the
+// new file cannot be made beside it, or the errno of a file that may not be
+// written.
 int replaceableTarget(const std::string &path);
+
+// The old file's permissions and group, given to the new one at `path`;
+// what the system does not allow (another's group) is left as it is.
+void keepAccess(const std::string &path, const struct stat &old);
 
 // A file written under a new name beside `path` (the file a link there
 // names), one that no file has yet, and renamed over it only once it is

@@ -207,8 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FileFunction> &info) { return std::string(info.param.name); });
 
 // The game saves as the world library does, putting a new file in place of
-// the old one: a link chosen in the dialog is written through and stays, and
-// a pipe is refused with the reason and stays a pipe.
+// the old one: a link chosen in the dialog is written through and stays, the
+// file keeps its permissions, and a pipe is refused with the reason and
+// stays a pipe.
 TEST_F(GameFile, ASaveWritesThroughALinkAndRefusesAPipe)
 {
     std::vector<OutputLine> lines;
@@ -220,7 +221,11 @@ TEST_F(GameFile, ASaveWritesThroughALinkAndRefusesAPipe)
     const std::string real = write("real.sav", "old"),
                       link = QFile::encodeName(folder.filePath(QStringLiteral("link.sav"))).toStdString();
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
     EXPECT_TRUE(game.save(link));
+    struct stat saved_mode;
+    ASSERT_EQ(stat(real.c_str(), &saved_mode), 0);
+    EXPECT_EQ(saved_mode.st_mode & 07777, 0600u) << "the new file keeps what the old one let others do";
     QFile saved(QString::fromStdString(real));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "state");

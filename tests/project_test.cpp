@@ -438,6 +438,47 @@ TEST(ProjectFiles, AFileBearingTheNewNameIsLeftAlone)
     std::remove(own.c_str());
 }
 
+// The new file keeps what the old one let others do, and its group.
+TEST(ProjectFiles, ANewFileKeepsTheOldOnesPermissionsAndGroup)
+{
+    const std::string path = testing::TempDir() + "project_private.tlm";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, "old", &error)) << error;
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(path.c_str(), uid_t(-1), 65534), 0);
+    }
+    ASSERT_TRUE(writeFileAtomically(path, "new", &error)) << error;
+    struct stat now;
+    ASSERT_EQ(stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(now.st_gid, 65534u);
+    }
+    EXPECT_EQ(fileText(path), "new");
+    std::remove(path.c_str());
+}
+
+// A file in a folder that may not be written cannot get a new one beside
+// it: the reason names the folder, not the file.
+TEST(ProjectFiles, AFileInAFolderKeptFromWritesSaysSo)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "every folder may be written (run as root)";
+    const std::string folder = testing::TempDir() + "project_kept_folder", path = folder + "/project.tlm";
+    mkdir(folder.c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, "old", &error)) << error;
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    EXPECT_FALSE(writeFileAtomically(path, "new", &error));
+    EXPECT_EQ(error, "нет прав на запись в папку, где он лежит");
+    EXPECT_EQ(fileText(path), "old");
+    chmod(folder.c_str(), 0755);
+    std::remove(path.c_str());
+    rmdir(folder.c_str());
+}
+
 // A file its owner keeps from writes is not replaced, though its folder
 // would allow the rename.
 TEST(ProjectFiles, AWriteProtectedFileIsNotReplaced)
