@@ -460,40 +460,32 @@ TEST(ProjectFiles, ANewFileKeepsTheOldOnesPermissionsAndGroup)
     std::remove(path.c_str());
 }
 
-// A file in a folder that may not be written cannot get a new one beside
-// it: the reason names the folder, not the file.
-TEST(ProjectFiles, AFileInAFolderKeptFromWritesSaysSo)
-{
-    if (geteuid() == 0)
-        GTEST_SKIP() << "every folder may be written (run as root)";
-    const std::string folder = testing::TempDir() + "project_kept_folder", path = folder + "/project.tlm";
-    mkdir(folder.c_str(), 0755);
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(path, "old", &error)) << error;
-    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    EXPECT_FALSE(writeFileAtomically(path, "new", &error));
-    EXPECT_EQ(error, "нет прав на запись в папку, где он лежит");
-    EXPECT_EQ(fileText(path), "old");
-    chmod(folder.c_str(), 0755);
-    std::remove(path.c_str());
-    rmdir(folder.c_str());
-}
-
 // A file its owner keeps from writes is not replaced, though its folder
-// would allow the rename.
-TEST(ProjectFiles, AWriteProtectedFileIsNotReplaced)
+// would allow the rename; a file in a folder kept from writes cannot get a
+// new one beside it, and the reason names the folder.
+TEST(ProjectFiles, WhatMayNotBeWrittenIsNotReplaced)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "every file may be written (run as root)";
-    const std::string path = testing::TempDir() + "project_protected.tlm";
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(path, "old", &error)) << error;
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    EXPECT_FALSE(writeFileAtomically(path, "new", &error));
-    EXPECT_EQ(error, "нет прав на доступ");
-    EXPECT_EQ(fileText(path), "old");
-    chmod(path.c_str(), 0644);
+    const std::string folder = testing::TempDir() + "project_kept", path = folder + "/project.tlm";
+    const struct {
+        const char *name;
+        std::string kept; // what is kept from writes
+        const char *reason;
+    } cases[] = {{"AWriteProtectedFile", path, "нет прав на доступ"},
+                 {"AFileInAFolderKeptFromWrites", folder, "нет прав на запись в папку, где он лежит"}};
+    mkdir(folder.c_str(), 0755);
+    for (const auto &c : cases) {
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(path, "old", &error)) << error;
+        ASSERT_EQ(chmod(c.kept.c_str(), 0555), 0);
+        EXPECT_FALSE(writeFileAtomically(path, "new", &error)) << c.name;
+        EXPECT_EQ(error, c.reason) << c.name;
+        EXPECT_EQ(fileText(path), "old") << c.name;
+        chmod(c.kept.c_str(), 0755);
+    }
     std::remove(path.c_str());
+    rmdir(folder.c_str());
 }
 
 // A pipe (as a device) is not a file to put a new one in place of: the
