@@ -5,7 +5,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -61,8 +60,7 @@ int runTranscript(const std::string &walkthroughPath, const std::string &gamePat
 
 QByteArray walkthroughUtf8(const QByteArray &bytes, const QString &path, std::ostream &err)
 {
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii || isUtf8WithNonAscii(bytes))
+    if (QByteArrayView(bytes).isValidUtf8())
         return bytes;
     err << QStringLiteral("Прохождение %1 не в UTF-8: оно прочитано как текст в Windows-1251.")
                .arg(path)

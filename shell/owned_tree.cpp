@@ -174,21 +174,7 @@ private:
         lua_pop(L, 1);
     }
 
-    // The sizes, weakly keyed by their roots so that a root can go.
-    void pushSizes()
-    {
-        lua_getfield(L, LUA_REGISTRYINDEX, SizesKey);
-        if (lua_istable(L, -1))
-            return;
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushliteral(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, SizesKey);
-    }
+    void pushSizes() { lua_getfield(L, LUA_REGISTRYINDEX, SizesKey); }
 
     lua_State *L;
     int base_;
@@ -209,5 +195,13 @@ int ownedTree(lua_State *L)
 
 void openOwnedTree(lua_State *L)
 {
+    // The sizes trees had when last listed, weakly keyed by their roots so
+    // that a root can go.
+    lua_newtable(L);               // sizes
+    lua_newtable(L);               // sizes, meta
+    lua_pushliteral(L, "k");       // sizes, meta, "k"
+    lua_setfield(L, -2, "__mode"); // sizes, meta
+    lua_setmetatable(L, -2);       // sizes
+    lua_setfield(L, LUA_REGISTRYINDEX, SizesKey);
     lua_register(L, "owned_tree", ownedTree);
 }

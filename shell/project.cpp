@@ -398,6 +398,17 @@ std::string systemErrorText(int code)
     }
 }
 
+namespace
+{
+
+// The folder part of a path, with its closing '/': empty for a bare name.
+std::string folderPart(const std::string &path)
+{
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+} // namespace
+
 std::string writtenPath(const std::string &path)
 {
     std::string target = path;
@@ -409,8 +420,7 @@ std::string writtenPath(const std::string &path)
         if (length <= 0)
             break;
         named.resize(size_t(length));
-        const size_t slash = target.rfind('/');
-        target = named.front() == '/' || slash == std::string::npos ? named : target.substr(0, slash + 1) + named;
+        target = named.front() == '/' ? named : folderPart(target) + named;
     }
     return target;
 }
@@ -425,9 +435,8 @@ int replaceableTarget(const std::string &path)
     // The folder may allow a rename over a file its owner keeps from writes.
     if (access(path.c_str(), W_OK) != 0)
         return errno;
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : FolderNotWritable;
+    const std::string folder = folderPart(path);
+    return access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0 ? 0 : FolderNotWritable;
 }
 
 void keepAccess(const std::string &path, const struct stat &old)

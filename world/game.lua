@@ -363,10 +363,9 @@ local function check_restored (restored)
   end
 end
 
--- What restore_method never gives: the fields that tie an object into the
--- tree, and its data.
-local not_methods = {uid = true, name = true, parent = true, items = true, parents = true, data = true,
-                     ide_data = true}
+-- What a save may change in an object: the restore functions set the
+-- first four, its own statements only data. A new object has its uid too.
+local restorable = {name = true, parent = true, items = true, parents = true, data = true}
 
 -- The holders of one method, as {uid, key} pairs: each of them that has
 -- nothing under its key gets the method another of them holds. Only the
@@ -381,7 +380,7 @@ function restorers.restore_method (holders)
     if type (h) ~= "table" then error ("владелец метода должен быть таблицей {имя, ключ}", 2) end
     expect_string (h [1], "Имя объекта")
     expect_string (h [2], "Имя метода")
-    if not_methods [h [2]] then error ("поле " .. h [2] .. " не метод", 2) end
+    if restorable [h [2]] or h [2] == "uid" then error ("поле " .. h [2] .. " не метод", 2) end
     local o = known_object (h [1], 2)
     local v = rawget (o, h [2])
     if type (v) == "function" then
@@ -426,9 +425,6 @@ local function save_environment ()
   end})
 end
 
--- What a save may change in an object: the restore functions set the
--- first four, its own statements only data. A new object has its uid too.
-local restorable = {name = true, parent = true, items = true, parents = true, data = true}
 
 -- A save must not change anything else of an object: a method or a
 -- catcher it planted would run in the game.
