@@ -526,6 +526,16 @@ int fieldN(lua_State *L, int index)
 
 } // namespace
 
+void newWeakKeyedRegistryTable(lua_State *L, const char *key)
+{
+    lua_newtable(L);                         // table
+    lua_newtable(L);                         // table, meta
+    lua_pushliteral(L, "k");                 // table, meta, "k"
+    lua_setfield(L, -2, "__mode");           // table, meta
+    lua_setmetatable(L, -2);                 // table
+    lua_setfield(L, LUA_REGISTRYINDEX, key); //
+}
+
 int tableGetn(lua_State *L, int index)
 {
     if (index < 0 && index > LUA_REGISTRYINDEX)
@@ -610,12 +620,7 @@ void wrapGlobal(lua_State *L, const char *name, lua_CFunction f)
 
 void openTableSizes(lua_State *L)
 {
-    lua_newtable(L);                              // sizes
-    lua_newtable(L);                              // sizes, meta
-    lua_pushliteral(L, "k");                      // sizes, meta, "k"
-    lua_setfield(L, -2, "__mode");                // sizes, meta
-    lua_setmetatable(L, -2);                      // sizes
-    lua_setfield(L, LUA_REGISTRYINDEX, SizesKey); //
+    newWeakKeyedRegistryTable(L, SizesKey);
 
     lua_getglobal(L, "table");       // table
     lua_pushcfunction(L, lua50Getn); // table, getn

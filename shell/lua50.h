@@ -36,6 +36,10 @@ std::string shownChunkName(const char *text);
 // restores 5.0's table.getn/setn, gcinfo, collectgarbage (n), loadlib.
 void openLua50(lua_State *L);
 
+// A new table whose keys do not keep what they name alive, put in the
+// registry under `key`.
+void newWeakKeyedRegistryTable(lua_State *L, const char *key);
+
 // 5.0's table.getn of the table at `index`: its field n when that is a
 // number, else the size table.setn gave it, else its length.
 int tableGetn(lua_State *L, int index);

@@ -197,11 +197,6 @@ void openOwnedTree(lua_State *L)
 {
     // The sizes trees had when last listed, weakly keyed by their roots so
     // that a root can go.
-    lua_newtable(L);               // sizes
-    lua_newtable(L);               // sizes, meta
-    lua_pushliteral(L, "k");       // sizes, meta, "k"
-    lua_setfield(L, -2, "__mode"); // sizes, meta
-    lua_setmetatable(L, -2);       // sizes
-    lua_setfield(L, LUA_REGISTRYINDEX, SizesKey);
+    newWeakKeyedRegistryTable(L, SizesKey);
     lua_register(L, "owned_tree", ownedTree);
 }
