@@ -1,7 +1,8 @@
 // Runs the registered benchmarks and prints, at the end, one line per figure:
 // "bench NAME: ratio R (goal G)", R being the time of one benchmark over the
 // time of its baseline, both measured in this run. A benchmark repeated
-// several times counts with the median of its repetitions.
+// several times counts with the median of its repetitions. A baseline may be
+// a counter of seconds that the measured benchmark keeps ("NAME#COUNTER").
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -24,10 +25,21 @@ public:
     {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                seconds[run.run_name.str()] = run.GetAdjustedRealTime();
+                record(run);
         ConsoleReporter::ReportRuns(runs);
     }
+    // Times by run name; a counter of a run is kept as "NAME#COUNTER", in the
+    // run's unit, so that a figure may set two times of one run against each other.
     std::map<std::string, double> seconds;
+
+private:
+    void record(const Run &run)
+    {
+        seconds[run.run_name.str()] = run.GetAdjustedRealTime();
+        for (const auto &counter : run.counters)
+            seconds[run.run_name.str() + "#" + counter.first] =
+                counter.second.value * benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
 };
 
 inline int runBenchmarks(int argc, char **argv, const std::vector<BenchRatio> &ratios)

@@ -6,6 +6,8 @@
 #include "shell/console.h"
 #include "shell/main.h"
 
+#include <chrono>
+
 namespace {
 
 // A world of `count` objects, four levels deep, with count/10 references.
@@ -66,22 +68,31 @@ void CheckAndBareWalk(benchmark::State &state)
     }
 }
 
-// The mean cost of 1,000 console lines after `state.range(0)` lines.
+// Seconds that writing lines [first, first + 1000) to a console takes.
+double timeThousandLines(TConsoleWin *console, long first)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = first; i < first + 1000; ++i)
+        console->ConsoleWrite("line " + std::to_string(i) + " of the run", int(i % 4));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Lines 99,001 to 100,000 of one console, timed against lines 1 to 1,000 of
+// the same console (the counter "first"): the two thousands are measured a
+// moment apart, so that a change in the machine's pace between them is rare.
 void ConsoleLines(benchmark::State &state)
 {
+    double first = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         b().RunLua("dofile 'startup.lua'");
         auto *console = new TConsoleWin(b(), benchBuilder().get());
-        for (long i = 0; i < state.range(0); ++i)
+        first += timeThousandLines(console, 0);
+        for (long i = 1000; i < 99000; ++i)
             console->ConsoleWrite("line " + std::to_string(i) + " of the run", Print);
-        state.ResumeTiming();
-        for (int i = 0; i < 1000; ++i)
-            console->ConsoleWrite("line " + std::to_string(i) + " of the run", i % 4);
-        state.PauseTiming();
+        state.SetIterationTime(timeThousandLines(console, 99000));
         delete console;
-        state.ResumeTiming();
     }
+    state.counters["first"] = benchmark::Counter(first, benchmark::Counter::kAvgIterations);
 }
 
 // Nine repetitions: a refresh of 10,000 objects is short enough that three
@@ -90,7 +101,7 @@ BENCHMARK(RefreshWorld)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)-
 BENCHMARK(CheckAndBareWalk)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9);
 // A thousand lines take well under a millisecond: nine repetitions of ten
 // keep one slow moment of the machine from deciding the figure.
-BENCHMARK(ConsoleLines)->Arg(0)->Arg(99000)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
+BENCHMARK(ConsoleLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
 
 // Fonts and glyph caches are filled once before anything is timed.
 void warmUpConsole()
@@ -110,7 +121,7 @@ int main(int argc, char **argv)
                                   "CheckAndBareWalk/10000/iterations:3/repeats:9", 10},
                                  {"refresh-growth", "RefreshWorld/100000/iterations:3/repeats:9",
                                   "RefreshWorld/10000/iterations:3/repeats:9", 12},
-                                 {"console-growth", "ConsoleLines/99000/iterations:10/repeats:9",
-                                  "ConsoleLines/0/iterations:10/repeats:9", 1.3}},
+                                 {"console-growth", "ConsoleLines/iterations:10/repeats:9/manual_time",
+                                  "ConsoleLines/iterations:10/repeats:9/manual_time#first", 1.3}},
                                 warmUpConsole);
 }
