@@ -261,7 +261,7 @@ void TItemsWin::RefreshWorld(const std::string &name)
     walkObjectTree(b.host.state(), "world", nodes);
     nodes.finish();
     Items->addTopLevelItem(world);
-    Items->expandAll();
+    Items->expandEveryParent();
     Items->setCurrentItem(FindObjectNode(world, name));
     showObject(name);
     b.errors->SelectFirstErrorKind();

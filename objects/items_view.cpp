@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QStyledItemDelegate>
 
+#include <vector>
+
 namespace {
 
 // Hands a confirmed edit to the window; the window sets the caption.
@@ -111,4 +113,27 @@ void TItemsView::dropEvent(QDropEvent *event)
     // The window has changed the tree itself; the drag must not remove anything.
     event->setDropAction(Qt::CopyAction);
     event->accept();
+}
+
+// What expandAll shows, for less: expandAll keeps a record (a persistent
+// index) of every node, leaves included, and each record costs again when
+// the tree is next cleared. With the layout pending, expanding a node only
+// records it, so the layout is done once, at the end.
+void TItemsView::expandEveryParent()
+{
+    scheduleDelayedItemsLayout();
+    const QAbstractItemModel *m = model();
+    std::vector<QModelIndex> parents{QModelIndex()};
+    while (!parents.empty()) {
+        const QModelIndex parent = parents.back();
+        parents.pop_back();
+        for (int row = 0, rows = m->rowCount(parent); row < rows; ++row) {
+            const QModelIndex child = m->index(row, 0, parent);
+            if (m->hasChildren(child)) {
+                expand(child);
+                parents.push_back(child);
+            }
+        }
+    }
+    executeDelayedItemsLayout();
 }

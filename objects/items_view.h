@@ -22,6 +22,8 @@ public:
 
     // Confirms a caption edit still open, so a rebuild never drops it.
     void commitOpenEdit();
+    // Expands every node that has children.
+    void expandEveryParent();
 
 protected slots:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;

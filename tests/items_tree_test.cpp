@@ -51,6 +51,28 @@ TEST_F(ItemsTreeTest, ReferencesAreLeavesUnderEachHolder)
     EXPECT_EQ(reference->data(0, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("ссылка"));
 }
 
+// The captions of the rows the view shows, top to bottom.
+QStringList shownRows(QTreeWidget *view)
+{
+    QStringList rows;
+    for (QModelIndex row = view->model()->index(0, 0); row.isValid(); row = view->indexBelow(row))
+        rows << row.data().toString();
+    return rows;
+}
+
+TEST_F(ItemsTreeTest, ARefreshShowsEveryNodeExpanded)
+{
+    lua(QStringLiteral("world:create ('room', 'комната'); room:create ('box', 'ящик'); box:create ('apple', 'яблоко');"
+                       "player:add (box)"));
+    refresh();
+    const QStringList all = QStringLiteral("world player box room box apple").split(u' ');
+    EXPECT_EQ(shownRows(items().Items), all);
+    // A node given its first child later is expanded as it gets it.
+    lua(QStringLiteral("apple:create ('seed', 'семечко')"));
+    refresh();
+    EXPECT_EQ(shownRows(items().Items).last(), QStringLiteral("seed"));
+}
+
 TEST_F(ItemsTreeTest, EntriesWithoutAnOwnerOrAnotherOwnerAreNotExpanded)
 {
     lua(QStringLiteral("world.check = function () end; world:create ('a', ''); a:create ('inner', ''); a.parent = nil;"
