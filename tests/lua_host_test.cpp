@@ -234,6 +234,26 @@ TEST_F(HostTest, ATableWithRoomFillsWithoutGrowing)
     EXPECT_EQ(lines, (std::vector<Line>{{"0\ttrue\tnil\t", Print}}));
 }
 
+// Byte order: capitals before small letters, "_" between them, a prefix
+// first, and Windows-1251 letters (bytes from 0xC0) after every ASCII one.
+TEST_F(HostTest, SortNamesOrdersAListOfStringsByItsBytesInPlace)
+{
+    host.RunLua("names = {'b', 'a1', '\xE0', 'B', '_x', 'a', 'Z', 'a'}\n"
+                "r = select ('#', sort_names (names)) .. ' ' .. table.concat (names, ',')");
+    EXPECT_EQ(host.LuaValueText("r"), "0 B,Z,_x,a,a,a1,b,\xE0");
+    host.RunLua("empty = {}; sort_names (empty); r = table.getn (empty)");
+    EXPECT_EQ(host.LuaValueText("r"), "0");
+}
+
+TEST_F(HostTest, SortNamesRefusesAnEntryThatIsNoStringAndLeavesTheList)
+{
+    host.RunLua("names = {'b', 2, 'a'}; ok, message = pcall (sort_names, names)");
+    EXPECT_EQ(host.LuaValueText("tostring (ok) .. ' ' .. message"), "false sort_names: entry 2 is not a string");
+    EXPECT_EQ(host.LuaValueText("names [1] .. names [2] .. names [3]"), "b2a");
+    host.RunLua("ok, message = pcall (sort_names, 'abc')");
+    EXPECT_NE(host.LuaValueText("message").find("bad argument #1"), std::string::npos);
+}
+
 struct RoomCase {
     const char *arguments;
     const char *complaint; // nullptr: accepted

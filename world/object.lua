@@ -12,6 +12,10 @@ object_methods.__index = object_methods
 -- uid: load (file) revives removed objects from it.
 object_registry = object_registry or {}
 
+-- Sorts a list of strings as table.sort does; the builder's own is faster,
+-- a stock lua5.1 has only table.sort.
+local sort_names = rawget (_G, "sort_names") or table.sort
+
 function is_object (x)
   return type (x) == "table" and getmetatable (x) == object_methods
 end
@@ -300,7 +304,7 @@ end
 
 -- The objects of list in the order of their uid texts; objects sharing a
 -- uid keep their order in list. The uid texts themselves are sorted, which
--- table.sort compares without calling back into Lua.
+-- takes no call back into Lua for each comparison.
 local function sorted_by_uid (list)
   local uids, count, first, more = {}, 0, {}, {}
   for i = 1, table.getn (list) do
@@ -315,7 +319,7 @@ local function sorted_by_uid (list)
       table.insert (more [uid], o)
     end
   end
-  table.sort (uids)
+  sort_names (uids)
   local sorted, placed = {}, 0
   for i = 1, count do
     placed = placed + 1
@@ -348,7 +352,7 @@ function named_objects ()
       uids [count] = key
     end
   end
-  table.sort (uids)
+  sort_names (uids)
   for i = 1, count do uids [i] = _G [uids [i]] end
   return uids
 end
