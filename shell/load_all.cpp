@@ -28,7 +28,7 @@ struct Piece {
 
 // One text to compile, and what compiling it gave.
 struct Text {
-    const Piece *first = nullptr, *last = nullptr; // its pieces, in the list's one array
+    std::vector<Piece> pieces;
     std::string source, name; // the pieces joined, and its chunk name
     std::string compiled;     // the function as lua_dump writes it
     std::string error;
@@ -37,11 +37,11 @@ struct Text {
     void join()
     {
         size_t size = 0;
-        for (const Piece *piece = first; piece != last; ++piece)
-            size += piece->bytes().size();
+        for (const Piece &piece : pieces)
+            size += piece.bytes().size();
         source.reserve(size);
-        for (const Piece *piece = first; piece != last; ++piece)
-            source.append(piece->bytes());
+        for (const Piece &piece : pieces)
+            source.append(piece.bytes());
         name = shownChunkName(source.c_str());
     }
 
@@ -49,12 +49,6 @@ struct Text {
     // the caller's thread, which loads what was compiled, would otherwise
     // free thousands of blocks of another thread's heap after that.
     void dropSource() { std::string().swap(source); }
-};
-
-// The texts of a list, their pieces all in one array.
-struct List {
-    std::vector<Piece> pieces;
-    std::vector<Text> texts;
 };
 
 int appendBytes(lua_State *, const void *bytes, size_t size, void *out)
@@ -162,19 +156,16 @@ private:
     int stepmul_;
 };
 
-// Raises unless every entry of the list is a table of strings (or numbers);
-// returns how many pieces the entries hold.
-size_t checkList(lua_State *L)
+// Raises unless every entry of the list is a table of strings (or numbers).
+void checkList(lua_State *L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
     const int count = int(lua_objlen(L, 1));
-    size_t total = 0;
     for (int i = 1; i <= count; ++i) {
         lua_rawgeti(L, 1, i); // entry
         if (!lua_istable(L, -1))
             luaL_error(L, "load_all: entry %d is not a list of pieces", i);
         const int pieces = int(lua_objlen(L, -1));
-        total += size_t(pieces);
         for (int j = 1; j <= pieces; ++j) {
             lua_rawgeti(L, -1, j); // entry, piece
             if (!lua_isstring(L, -1))
@@ -183,7 +174,6 @@ size_t checkList(lua_State *L)
         }
         lua_pop(L, 1); //
     }
-    return total;
 }
 
 // The string or number on top of the stack; a number is written here, so
@@ -200,26 +190,21 @@ Piece piece(lua_State *L)
     return {{}, number};
 }
 
-void readList(lua_State *L, size_t pieceCount, List *list)
+std::vector<Text> readList(lua_State *L)
 {
-    list->pieces.reserve(pieceCount);
-    list->texts = std::vector<Text>(lua_objlen(L, 1));
-    std::vector<size_t> ends(list->texts.size());
-    for (size_t i = 0; i < list->texts.size(); ++i) {
+    std::vector<Text> texts(lua_objlen(L, 1));
+    for (size_t i = 0; i < texts.size(); ++i) {
         lua_rawgeti(L, 1, int(i + 1)); // entry
         const int pieces = int(lua_objlen(L, -1));
+        texts[i].pieces.reserve(size_t(pieces));
         for (int j = 1; j <= pieces; ++j) {
             lua_rawgeti(L, -1, j); // entry, piece
-            list->pieces.push_back(piece(L));
+            texts[i].pieces.push_back(piece(L));
             lua_pop(L, 1); // entry
         }
         lua_pop(L, 1); //
-        ends[i] = list->pieces.size();
     }
-    for (size_t i = 0; i < list->texts.size(); ++i) { // the array no longer moves
-        list->texts[i].first = list->pieces.data() + (i == 0 ? 0 : ends[i - 1]);
-        list->texts[i].last = list->pieces.data() + ends[i];
-    }
+    return texts;
 }
 
 // load_all (list): each entry a list of pieces, read together as one 5.0
@@ -230,10 +215,8 @@ void readList(lua_State *L, size_t pieceCount, List *list)
 // long chain of equal-looking strings.
 int loadAll(lua_State *L)
 {
-    const size_t pieceCount = checkList(L);
-    List list;
-    readList(L, pieceCount, &list);
-    std::vector<Text> &texts = list.texts;
+    checkList(L);
+    std::vector<Text> texts = readList(L);
     // Sized first, so that storing a function allocates nothing: no Lua
     // error can leave this function while the compilers run.
     lua_createtable(L, int(texts.size()), 0); // results
