@@ -683,13 +683,41 @@ size_t nextBareBreak(const std::string &text, size_t i)
     return i;
 }
 
+// Whether every line break of the text is a CR LF: each LF follows a CR
+// and each CR precedes a LF, checked sixteen bytes at a time, as a saved
+// project of megabytes is checked on every open.
+bool onlyCrLfBreaks(const std::string &text)
+{
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    const auto *t = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t n = text.size();
+    if (n == 0)
+        return true;
+    if (t[0] == '\n' || t[n - 1] == '\r')
+        return false;
+    Bytes unpaired = {};
+    size_t i = 1;
+    for (; i + sizeof(Bytes) <= n; i += sizeof(Bytes)) {
+        Bytes here, before;
+        std::memcpy(&here, t + i, sizeof here);
+        std::memcpy(&before, t + i - 1, sizeof before);
+        unpaired |= Bytes((here == '\n') ^ (before == '\r'));
+    }
+    unsigned char any = 0;
+    for (size_t k = 0; k < sizeof(Bytes); ++k)
+        any |= unpaired[k];
+    for (; i < n; ++i)
+        any |= (t[i] == '\n') ^ (t[i - 1] == '\r');
+    return any == 0;
+}
+
 } // namespace
 
 std::string withCrLfLines(std::string text)
 {
-    size_t bare = nextBareBreak(text, 0);
-    if (bare == text.size() && (text.empty() || text.back() == '\n'))
+    if (text.empty() || (text.back() == '\n' && onlyCrLfBreaks(text)))
         return text; // every line ends with CR LF already, as a saved project's do
+    size_t bare = nextBareBreak(text, 0);
     std::string joined;
     joined.reserve(text.size() + text.size() / 16);
     size_t copied = 0; // the text before it is in joined

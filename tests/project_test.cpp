@@ -298,6 +298,26 @@ TEST(ProjectText, LinesAreRejoinedWithCrLf)
         EXPECT_EQ(withCrLfLines(text), joined) << text;
 }
 
+// A single bare LF or CR is found wherever it falls in a long CR LF text:
+// in a block of sixteen bytes, across two, or in the bytes after the last.
+TEST(ProjectText, ABareBreakIsFoundAtEveryPlace)
+{
+    std::string lines;
+    for (int i = 0; i < 7; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(withCrLfLines(lines), lines);
+    for (size_t at = 0; at < lines.size(); ++at) {
+        if (lines[at] == '\r' || lines[at] == '\n')
+            continue;
+        for (const char bare : {'\n', '\r'}) {
+            std::string text = lines, joined = lines;
+            text[at] = bare;
+            joined.replace(at, 1, "\r\n");
+            EXPECT_EQ(withCrLfLines(text), joined) << at;
+        }
+    }
+}
+
 TEST(ProjectText, LuaIdentifiers)
 {
     for (const char *good : {"room", "_table", "newobject0", "A_1", "functions", "en"})
