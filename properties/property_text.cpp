@@ -1,6 +1,7 @@
 #include "properties/property_text.h"
 
 #include "properties/keywords.h"
+#include "shell/define_methods.h"
 #include "shell/lua50.h"
 
 #include <algorithm>
@@ -73,15 +74,10 @@ std::string nameStatement(const std::string &id, const std::string &name)
 std::vector<LuaStatement> methodCommit(const std::string &id, const std::string &caption, const std::string &text)
 {
     const std::string key = captionToKey(caption);
-    std::vector<LuaStatement> statements = {{id + ".ide_data." + key + " = " + luaLongString(text), false}};
-    if (key == "hooks") {
-        statements.push_back({id + ".hooks = nil; " + id + ":add (function (event)\n" + text + "\nend)", true});
-    } else if (key == "constructor") {
-        statements.push_back({"function " + id + ":constructor ()\n" + text + "\nend", true});
+    std::vector<LuaStatement> statements = {{id + ".ide_data." + key + " = " + luaLongString(text), false},
+                                            {methodText(id, key, text), true}};
+    if (key == "constructor")
         statements.push_back({id + ":constructor ()", true});
-    } else {
-        statements.push_back({"function " + id + ":" + key + "(event)\n" + text + "\nend", true});
-    }
     return statements;
 }
 

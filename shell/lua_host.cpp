@@ -1,6 +1,6 @@
 #include "shell/lua_host.h"
 
-#include "shell/load_all.h"
+#include "shell/define_methods.h"
 #include "shell/lua50.h"
 #include "shell/owned_tree.h"
 
@@ -218,7 +218,7 @@ LuaHost::LuaHost() : programFolder_(executableFolder())
     openLibrary(L, luaopen_debug, LUA_DBLIBNAME);
     openLibrary(L, luaopen_table, LUA_TABLIBNAME);
     openLua50(L);
-    openLoadAll(L);
+    openDefineMethods(L);
     openOwnedTree(L);
 
     lua_register(L, "print", hostPrint);

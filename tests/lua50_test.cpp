@@ -475,42 +475,84 @@ TEST_F(Lua50Test, AnUnnamedChunkIsShownAsUnderItsOwnText)
     EXPECT_EQ(run("r = debug.getinfo (loadstring ('x = 1\\nreturn x'), 'S').short_src"), "[string \"x = 1...\"]");
 }
 
-TEST_F(Lua50Test, LoadAllCompilesEachTextAs50AsLoadstringWould)
+// Objects o1 ... oN, each a table in its global, with the given ide_data.
+const char *const MakeObjects = "function make_objects (count, ide_data)\n"
+                                "  local objects = {}\n"
+                                "  for i = 1, count do\n"
+                                "    local uid = 'o' .. i\n"
+                                "    _G [uid] = {uid = uid, ide_data = ide_data (i)}\n"
+                                "    objects [i] = _G [uid]\n"
+                                "  end\n"
+                                "  return objects\n"
+                                "end";
+
+TEST_F(Lua50Test, DefineMethodsCompilesEverySourceAs50AndReportsTheFailuresInOrder)
 {
-    // Enough texts to be shared among threads; every tenth does not compile.
-    EXPECT_EQ(run("local texts = {}\n"
+    host.RunLua(MakeObjects);
+    // Enough methods to be shared among threads; every tenth does not compile.
+    EXPECT_EQ(run("local objects = make_objects (500, function (i)\n"
+                  "  return {look = math.mod (i, 10) == 0 and 'x = ' .. i .. ' +' or\n"
+                  "                 'return self.uid, [[a [[b]] c]], event'}\n"
+                  "end)\n"
+                  "local failures, wrong = define_methods (objects), 0\n"
                   "for i = 1, 500 do\n"
-                  "  texts [i] = math.mod (i, 10) == 0 and {'x = ', i, ' +'} or {'local n = ', i, '\\n', 'return n, "
-                  "[[a [[b]] c]]'}\n"
-                  "end\n"
-                  "local chunks, wrong = load_all (texts), 0\n"
-                  "for i = 1, 500 do\n"
-                  "  local expected = math.mod (i, 10) == 0 and select (2, loadstring ('x = ' .. i .. ' +'))\n"
-                  "  if expected then\n"
-                  "    if chunks [i] ~= expected then wrong = wrong + 1 end\n"
+                  "  local o = objects [i]\n"
+                  "  if math.mod (i, 10) == 0 then\n"
+                  "    local f = failures [i / 10]\n"
+                  "    local expected = select (2, loadstring (method_text (o.uid, 'look', 'x = ' .. i .. ' +')))\n"
+                  "    if f [1] ~= o.uid or f [2] ~= 'look' or f [3] ~= expected or o.look then wrong = wrong + 1 end\n"
                   "  else\n"
-                  "    local n, s = chunks [i] ()\n"
-                  "    if n ~= i or s ~= 'a [[b]] c' then wrong = wrong + 1 end\n"
+                  "    local uid, s, event = o:look (i)\n"
+                  "    if uid ~= o.uid or s ~= 'a [[b]] c' or event ~= i then wrong = wrong + 1 end\n"
                   "  end\n"
                   "end\n"
-                  "r = table.getn (chunks) .. ' ' .. wrong .. ' ' .. chunks [10]"),
-              "500 0 [string \"x = 10 +\"]:1: unexpected symbol near '<eof>'");
-    EXPECT_EQ(run("r = debug.getinfo (load_all ({{'x = 1\\n', 'return x'}}) [1], 'S').source"), "x = 1\n");
-    EXPECT_EQ(run("r = table.getn (load_all ({}))"), "0");
-    // The collector keeps its own step setting.
-    EXPECT_EQ(run("collectgarbage ('setstepmul', 300); load_all ({{'x = 1'}, {'y = 2'}})\n"
+                  "r = table.getn (failures) .. ' ' .. wrong .. ' ' .. failures [1] [3]"),
+              "50 0 [string \"function o10:look(event)...\"]:3: unexpected symbol near 'end'");
+    EXPECT_EQ(run("r = debug.getinfo (o1.look, 'S').source"), "function o1:look(event)\n");
+}
+
+// What each kind of key defines, in the byte order of the keys (a number
+// source is a text too, here one that does not compile); values that are
+// no source and entries that hold no method are passed over; a definition
+// that raises is a failure too.
+TEST_F(Lua50Test, DefineMethodsDefinesEachKindOfKeyInOrder)
+{
+    host.RunLua(MakeObjects);
+    EXPECT_EQ(
+        run("order = ''\n"
+            "local objects = make_objects (1, function () return {\n"
+            "  take = 'return 1 / 3', [1] = 'x = 1', data = {}, flag = true,\n"
+            "  constructor = 'constructed = true', hooks = 'return event', B = 2} end)\n"
+            "rawset (o1, 'add', function (self, f) self.hooks = f end)\n"
+            "setmetatable (o1, {__newindex = function (t, k, v) order = order .. k .. ' '; rawset (t, k, v) end})\n"
+            "table.insert (objects, 1, 'no object'); table.insert (objects, {uid = 'o2'})\n"
+            "local failures = define_methods (objects)\n"
+            "r = table.getn (failures) .. ' ' .. failures [1] [2] .. ' ' .. order .. o1:take () .. ' ' ..\n"
+            "    o1.hooks ('e') .. ' ' .. tostring (constructed) .. ' ' .. type (o1.constructor) .. ' ' ..\n"
+            "    type (o1.B) .. ' ' .. type (o1.flag) .. type (o1.data)"),
+        "1 B constructor hooks hooks take 0.33333333333333 e nil function nil nilnil");
+    // A number source reads as tostring writes it.
+    EXPECT_EQ(run("r = method_text ('o1', 'B', 2) .. '|' .. method_text ('o1', 'hooks', 'x') .. '|' .. "
+                  "method_text ('o1', 'constructor', 'x')"),
+              "function o1:B(event)\n2\nend|o1.hooks = nil; o1:add (function (event)\nx\nend)|"
+              "function o1:constructor ()\nx\nend");
+    EXPECT_EQ(run("local failures = define_methods (make_objects (2, function (i) return {look = 'return 1'} end))\n"
+                  "o2 = nil\n"
+                  "failures = define_methods ({{uid = 'o2', ide_data = {look = 'return 1'}}, o1})\n"
+                  "r = table.getn (failures) .. ' ' .. failures [1] [1] .. ' ' .. failures [1] [2] .. ' ' .. "
+                  "failures [1] [3]"),
+              "1 o2 look [string \"function o2:look(event)...\"]:1: attempt to index global 'o2' (a nil value)");
+}
+
+TEST_F(Lua50Test, DefineMethodsKeepsTheCollectorsStepAndRefusesWhatIsNoList)
+{
+    EXPECT_EQ(run("collectgarbage ('setstepmul', 300); define_methods ({})\n"
                   "r = collectgarbage ('setstepmul', 200)"),
               "300");
-    // A number piece reads as tostring writes it.
-    EXPECT_EQ(run("r = load_all ({{'return \"', 1 / 3, '\"'}}) [1] ()"), "0.33333333333333");
-
-    const std::pair<const char *, const char *> refused[] = {
-        {"'x'", "bad argument #1 to '?' (table expected, got string)"},
-        {"{'x'}", "load_all: entry 1 is not a list of pieces"},
-        {"{{'x'}, {'y', {}}}", "load_all: piece 2 of entry 2 is not a string"},
-    };
-    for (const auto &[list, message] : refused)
-        EXPECT_EQ(run("r = select (2, pcall (load_all, " + std::string(list) + "))"), message) << list;
+    EXPECT_EQ(run("r = select (2, pcall (define_methods, 'x'))"),
+              "bad argument #1 to '?' (table expected, got string)");
+    EXPECT_EQ(run("r = select (2, pcall (method_text, 'o1', nil, 'x'))"),
+              "bad argument #2 to '?' (string expected, got nil)");
 }
 
 TEST_F(Lua50Test, ALoadedTextRunsOnceAndReportsWhyItDoesNotCompile)
