@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -39,11 +41,64 @@ std::string joined(const std::vector<Piece> &pieces)
     return text;
 }
 
+// Compiled functions written one after another into blocks that are never
+// moved: a dump stays where it was written until the store goes, and
+// thousands of dumps take a few hundred blocks of the writing thread's heap,
+// not a block each that the loading thread must free.
+class DumpStore
+{
+public:
+    void begin() { start_ = used_; }
+    void append(const char *bytes, size_t size)
+    {
+        if (size > capacity_ - used_)
+            moveToNewBlock(size);
+        std::memcpy(block_ + used_, bytes, size);
+        used_ += size;
+    }
+    std::string_view written() const { return {block_ + start_, used_ - start_}; }
+
+private:
+    // Less than the size malloc maps on its own, which a free would unmap.
+    static constexpr size_t BlockSize = 64 * 1024;
+
+    // The dump begun so far goes into a new block with room for `more`.
+    void moveToNewBlock(size_t more)
+    {
+        const size_t begun = used_ - start_;
+        const size_t size = std::max(BlockSize, 2 * (begun + more));
+        blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+        char *fresh = blocks_.back().get();
+        if (begun != 0)
+            std::memcpy(fresh, block_ + start_, begun);
+        block_ = fresh;
+        capacity_ = size;
+        start_ = 0;
+        used_ = begun;
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char *block_ = nullptr;
+    size_t capacity_ = 0, used_ = 0, start_ = 0;
+};
+
+// lua_dump's writer into a DumpStore; non-zero, which stops the dump, when
+// there is no memory for it.
+int appendBytes(lua_State *, const void *bytes, size_t size, void *store)
+{
+    try {
+        static_cast<DumpStore *>(store)->append(static_cast<const char *>(bytes), size);
+        return 0;
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
+}
+
 // One text to compile, and what compiling it gave.
 struct Text {
     std::vector<Piece> pieces;
-    std::string source, name; // the pieces joined, and its chunk name
-    std::string compiled;     // the function as lua_dump writes it
+    std::string source, name;  // the pieces joined, and its chunk name
+    std::string_view compiled; // the function as lua_dump writes it, in the compilers' stores
     std::string error;
     std::atomic<bool> done{false};
 
@@ -53,17 +108,15 @@ struct Text {
         name = shownChunkName(source.c_str());
     }
 
-    // The joined text is freed by the thread that made it, once compiled:
-    // the caller's thread, which loads what was compiled, would otherwise
-    // free thousands of blocks of another thread's heap after that.
-    void dropSource() { std::string().swap(source); }
+    // The joined text and its name are freed by the thread that made them,
+    // once compiled: the caller's thread, which loads what was compiled,
+    // would otherwise free thousands of blocks of another thread's heap.
+    void dropJoined()
+    {
+        std::string().swap(source);
+        std::string().swap(name);
+    }
 };
-
-int appendBytes(lua_State *, const void *bytes, size_t size, void *out)
-{
-    static_cast<std::string *>(out)->append(static_cast<const char *>(bytes), size);
-    return 0;
-}
 
 // Compiles the texts on threads, each in a Lua state of its own (the parser
 // is most of the cost, and states on different threads share nothing),
@@ -76,9 +129,10 @@ public:
         // A few dozen texts a thread, so a small list costs no thread at all.
         const size_t wanted =
             std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, texts.size() / 32});
+        stores_.resize(std::max<size_t>(wanted, 1)); // the caller's is the first
         for (size_t k = 1; k < wanted; ++k) {
             try {
-                workers_.emplace_back([this] { compileShare(); });
+                workers_.emplace_back([this, store = &stores_[k]] { compileShare(*store); });
             } catch (const std::system_error &) {
                 break; // no more threads: fewer hands do the work
             }
@@ -97,23 +151,24 @@ public:
     void waitFor(size_t i)
     {
         while (!texts_[i].done.load(std::memory_order_acquire)) {
-            if (!compileOne(helper()))
+            if (!compileOne(helper(), stores_[0]))
                 std::this_thread::yield(); // every text is taken: another thread has i
         }
     }
 
 private:
-    void compileShare()
+    void compileShare(DumpStore &store)
     {
         lua_State *W = luaL_newstate();
-        while (W && compileOne(W)) {
+        while (W && compileOne(W, store)) {
         }
         if (W)
             lua_close(W);
     }
 
-    // Compiles the next text nobody has taken; false when none is left.
-    bool compileOne(lua_State *W)
+    // Compiles the next text nobody has taken; false when none is left. A
+    // text left with neither result is compiled by the caller.
+    bool compileOne(lua_State *W, DumpStore &store)
     {
         const size_t i = next_++;
         if (i >= texts_.size())
@@ -121,12 +176,15 @@ private:
         Text &text = texts_[i];
         text.join();
         if (W) {
-            if (loadRewritten(W, text.source, text.name.c_str()) == 0)
-                lua_dump(W, appendBytes, &text.compiled);
-            else
+            if (loadRewritten(W, text.source, text.name.c_str()) != 0) {
                 text.error = lua_tostring(W, -1);
+            } else {
+                store.begin();
+                if (lua_dump(W, appendBytes, &store) == 0)
+                    text.compiled = store.written();
+            }
             lua_settop(W, 0);
-            text.dropSource();
+            text.dropJoined();
         }
         text.done.store(true, std::memory_order_release);
         return true;
@@ -146,6 +204,7 @@ private:
     std::vector<Text> &texts_;
     std::atomic<size_t> next_{0};
     std::unique_ptr<lua_State, CloseState> helper_;
+    std::vector<DumpStore> stores_; // one for each compiling thread, sized before they start
     std::vector<std::thread> workers_;
 };
 
@@ -195,7 +254,8 @@ void compileAndLoad(lua_State *L, std::vector<Text> &texts)
             if (text.compiled.empty())
                 continue; // it did not compile, or found no state to compile in
             // A protected load: it reports failure by its status.
-            if (luaL_loadbuffer(L, text.compiled.data(), text.compiled.size(), text.name.c_str()) == 0) {
+            // The name shows only in the message of a broken dump, which is then compiled again.
+            if (luaL_loadbuffer(L, text.compiled.data(), text.compiled.size(), "=define_methods") == 0) {
                 lua_rawseti(L, -2, int(i + 1)); // results
                 loaded[i] = true;
             } else {
