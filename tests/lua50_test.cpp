@@ -1,3 +1,4 @@
+#include "shell/dump_store.h"
 #include "shell/lua50.h"
 #include "shell/lua_host.h"
 
@@ -542,6 +543,27 @@ TEST_F(Lua50Test, DefineMethodsDefinesEachKindOfKeyInOrder)
                   "r = table.getn (failures) .. ' ' .. failures [1] [1] .. ' ' .. failures [1] [2] .. ' ' .. "
                   "failures [1] [3]"),
               "1 o2 look [string \"function o2:look(event)...\"]:1: attempt to index global 'o2' (a nil value)");
+}
+
+// Dumps written in pieces of every size stay whole where they were written,
+// across the end of a block and larger than a block alone.
+TEST(DumpStore, EveryDumpStaysWholeWhereItWasWritten)
+{
+    DumpStore store;
+    std::vector<std::pair<std::string_view, std::string>> dumps;
+    for (const size_t size : {size_t(0), size_t(1), size_t(1500), size_t(64 * 1024 - 100), size_t(300), size_t(200000),
+                              size_t(1500), size_t(40000), size_t(40000)}) {
+        std::string bytes;
+        for (size_t k = 0; k < size; ++k)
+            bytes += char('a' + (k + dumps.size()) % 26);
+        store.begin();
+        for (size_t at = 0; at < size; at += 7)
+            store.append(bytes.data() + at, std::min<size_t>(7, size - at));
+        store.append(bytes.data(), 0);
+        dumps.push_back({store.written(), bytes});
+    }
+    for (const auto &[written, bytes] : dumps)
+        EXPECT_TRUE(written == bytes) << bytes.size();
 }
 
 TEST_F(Lua50Test, DefineMethodsKeepsTheCollectorsStepAndRefusesWhatIsNoList)
