@@ -10,11 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <new>
 #include <string_view>
 #include <unistd.h>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -130,51 +127,6 @@ int hostTableWithRoom(lua_State *L)
     return 1;
 }
 
-// Reorders entries 1 to count of the list at index 1 as the strings of the
-// table on top (the same entries, in their first order) sort by their bytes.
-// False when there was no memory to sort in.
-bool sortNamesFromCopy(lua_State *L, int count)
-{
-    try {
-        std::vector<std::pair<std::string_view, int>> names(static_cast<size_t>(count));
-        for (int i = 1; i <= count; ++i) {
-            lua_rawgeti(L, -1, i); // copy, name
-            size_t length = 0;
-            const char *bytes = lua_tolstring(L, -1, &length);
-            names[size_t(i - 1)] = {std::string_view(bytes, length), i};
-            lua_pop(L, 1); // copy
-        }
-        std::sort(names.begin(), names.end());
-        for (int i = 1; i <= count; ++i) {
-            lua_rawgeti(L, -1, names[size_t(i - 1)].second); // copy, name
-            lua_rawseti(L, 1, i);                            // copy
-        }
-        return true;
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-}
-
-// sort_names (list): sorts a list of strings in place by their bytes, the
-// order table.sort gives them under the C collation the program runs with,
-// without calling back into Lua for each comparison.
-int hostSortNames(lua_State *L)
-{
-    luaL_checktype(L, 1, LUA_TTABLE);
-    const int count = int(lua_objlen(L, 1));
-    // The entries in their first order, read from while the list is rewritten.
-    lua_createtable(L, count, 0); // copy
-    for (int i = 1; i <= count; ++i) {
-        lua_rawgeti(L, 1, i); // copy, name
-        if (lua_type(L, -1) != LUA_TSTRING)
-            return luaL_error(L, "sort_names: entry %d is not a string", i);
-        lua_rawseti(L, -2, i); // copy
-    }
-    if (!sortNamesFromCopy(L, count))
-        return luaL_error(L, "sort_names: not enough memory");
-    return 0;
-}
-
 void openLibrary(lua_State *L, lua_CFunction open, const char *name)
 {
     lua_pushcfunction(L, open); // opener
@@ -226,7 +178,6 @@ LuaHost::LuaHost() : programFolder_(executableFolder())
     lua_register(L, "error_print", hostErrorPrint);
     lua_register(L, "update_items", hostUpdateItems);
     lua_register(L, "table_with_room", hostTableWithRoom);
-    lua_register(L, "sort_names", hostSortNames);
 }
 
 LuaHost::~LuaHost()

@@ -4,6 +4,12 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace
 {
 
@@ -191,6 +197,98 @@ int ownedTree(lua_State *L)
     return 2;
 }
 
+// Reorders entries 1 to count of the list at index 1 as the strings of the
+// table on top (the same entries, in their first order) sort by their bytes.
+// False when there was no memory to sort in.
+bool sortNamesFromCopy(lua_State *L, int count)
+{
+    try {
+        std::vector<std::pair<std::string_view, int>> names(static_cast<size_t>(count));
+        for (int i = 1; i <= count; ++i) {
+            lua_rawgeti(L, -1, i); // copy, name
+            size_t length = 0;
+            const char *bytes = lua_tolstring(L, -1, &length);
+            names[size_t(i - 1)] = {std::string_view(bytes, length), i};
+            lua_pop(L, 1); // copy
+        }
+        std::sort(names.begin(), names.end());
+        for (int i = 1; i <= count; ++i) {
+            lua_rawgeti(L, -1, names[size_t(i - 1)].second); // copy, name
+            lua_rawseti(L, 1, i);                            // copy
+        }
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+// sort_names (list): sorts a list of strings in place by their bytes, the
+// order table.sort gives them under the C collation the program runs with,
+// without calling back into Lua for each comparison.
+int hostSortNames(lua_State *L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int count = int(lua_objlen(L, 1));
+    // The entries in their first order, read from while the list is rewritten.
+    lua_createtable(L, count, 0); // copy
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, 1, i); // copy, name
+        if (lua_type(L, -1) != LUA_TSTRING)
+            return luaL_error(L, "sort_names: entry %d is not a string", i);
+        lua_rawseti(L, -2, i); // copy
+    }
+    if (!sortNamesFromCopy(L, count))
+        return luaL_error(L, "sort_names: not enough memory");
+    return 0;
+}
+
+// Leaves the names of the globals that hold the object of their name in a
+// list on top: tables of the objects' metatable, at index `methods`, whose
+// uid is the global's name.
+void pushObjectNames(lua_State *L, int methods, int uidKey)
+{
+    lua_newtable(L); // names
+    int count = 0;
+    lua_pushnil(L);                                                                            // names, key
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {                                               // names, key, value
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1) && lua_getmetatable(L, -1)) { // ..., metatable
+            const bool object = lua_rawequal(L, -1, methods) != 0;
+            lua_pop(L, 1); // names, key, value
+            if (object) {
+                lua_pushvalue(L, uidKey);
+                lua_gettable(L, -2); // names, key, value, uid
+                if (lua_rawequal(L, -1, -3)) {
+                    lua_pushvalue(L, -3);
+                    lua_rawseti(L, -5, ++count);
+                }
+                lua_pop(L, 1); // names, key, value
+            }
+        }
+        lua_pop(L, 1); // names, key
+    }
+}
+
+// named_objects (): every object that the global named by its uid holds,
+// sorted by uid: the objects that a generated text can name. Their uids
+// are the globals' names, so no two are equal: the names are sorted, then
+// looked up.
+int namedObjects(lua_State *L)
+{
+    lua_settop(L, 0);
+    lua_getglobal(L, "object_methods"); // methods
+    lua_pushliteral(L, "uid");          // methods, "uid"
+    pushObjectNames(L, 1, 2);           // methods, "uid", names
+    lua_pushcfunction(L, hostSortNames);
+    lua_pushvalue(L, 3);
+    lua_call(L, 1, 0);
+    for (int i = 1, count = int(lua_objlen(L, 3)); i <= count; ++i) {
+        lua_rawgeti(L, 3, i);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_rawseti(L, 3, i);
+    }
+    return 1;
+}
+
 } // namespace
 
 void openOwnedTree(lua_State *L)
@@ -199,4 +297,6 @@ void openOwnedTree(lua_State *L)
     // that a root can go.
     newWeakKeyedRegistryTable(L, SizesKey);
     lua_register(L, "owned_tree", ownedTree);
+    lua_register(L, "named_objects", namedObjects);
+    lua_register(L, "sort_names", hostSortNames);
 }

@@ -341,21 +341,8 @@ function all_objects ()
   return sorted_by_uid ((reachable_objects (world)))
 end
 
--- Every object that the global named by its uid holds, sorted by uid: the
--- objects that a generated text can name. Their uids are the globals'
--- names, so no two are equal: the names are sorted, then looked up.
-function named_objects ()
-  local uids, count, methods = {}, 0, object_methods
-  for key, v in pairs (_G) do
-    if type (key) == "string" and type (v) == "table" and getmetatable (v) == methods and v.uid == key then
-      count = count + 1
-      uids [count] = key
-    end
-  end
-  sort_names (uids)
-  for i = 1, count do uids [i] = _G [uids [i]] end
-  return uids
-end
+-- named_objects (), every object that the global named by its uid holds,
+-- sorted by uid, is built into the builder.
 
 -- True when check would find nothing to repair: no cycle of owners, every
 -- owner lists what it owns, every entry an object listed once per holder,
