@@ -213,8 +213,8 @@ void compileAndLoad(lua_State *L, std::vector<Text> &texts)
             const Text &text = texts[i];
             if (text.compiled.empty())
                 continue; // it did not compile, or found no state to compile in
-            // A protected load: it reports failure by its status.
-            // The name shows only in the message of a broken dump, which is then compiled again.
+            // A protected load: it reports failure by its status. The name
+            // shows only in the message of a broken dump, compiled again below.
             if (luaL_loadbuffer(L, text.compiled.data(), text.compiled.size(), "=define_methods") == 0) {
                 lua_rawseti(L, -2, int(i + 1)); // results
                 loaded[i] = true;
@@ -230,7 +230,7 @@ void compileAndLoad(lua_State *L, std::vector<Text> &texts)
             lua_pushlstring(L, texts[i].error.data(), texts[i].error.size()); // results, message
         } else { // no thread had a state to compile it in, or its load failed: compiled here
             if (texts[i].source.empty())
-                texts[i].join();                                      // freed once compiled
+                texts[i].join();                                      // dropped once compiled
             loadRewritten(L, texts[i].source, texts[i].name.c_str()); // results, result
         }
         lua_rawseti(L, -2, int(i + 1)); // results
