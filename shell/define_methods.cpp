@@ -366,6 +366,29 @@ int hostMethodText(lua_State *L)
     return 1;
 }
 
+// source_keys (o): the keys of o.ide_data that hold a source, in the order
+// define_methods defines them.
+int hostSourceKeys(lua_State *L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 1);
+    lua_newtable(L); // o, keys
+    lua_pushliteral(L, "ide_data");
+    lua_rawget(L, 1); // o, keys, ide_data
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    std::vector<std::pair<std::string_view, Piece>> sources;
+    readSources(L, &sources);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        lua_pushlstring(L, sources[i].first.data(), sources[i].first.size());
+        lua_rawseti(L, 2, int(i + 1));
+    }
+    lua_pop(L, 1); // o, keys
+    return 1;
+}
+
 } // namespace
 
 std::string methodText(std::string_view uid, std::string_view key, std::string_view source)
@@ -377,4 +400,5 @@ void openDefineMethods(lua_State *L)
 {
     lua_register(L, "define_methods", defineMethods);
     lua_register(L, "method_text", hostMethodText);
+    lua_register(L, "source_keys", hostSourceKeys);
 }

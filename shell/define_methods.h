@@ -13,5 +13,6 @@ struct lua_State;
 // in place of the object's, any other key defines uid:key (event).
 std::string methodText(std::string_view uid, std::string_view key, std::string_view source);
 
-// Registers the globals define_methods and method_text (uid, key, source).
+// Registers the globals define_methods, method_text (uid, key, source) and
+// source_keys (o), the keys of o.ide_data that hold a source, in order.
 void openDefineMethods(lua_State *L);
