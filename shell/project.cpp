@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -651,82 +652,109 @@ bool readFile(const std::string &path, std::string *bytes, std::string *error)
 namespace
 {
 
-// Where the first '\r' or '\n' at or after `i` is, the size of the text when
-// none: eight bytes are looked at a time, lines of text being long.
-size_t nextLineBreak(const std::string &text, size_t i)
+// Sixteen bytes, or the marks of sixteen bytes: 0xFF for yes, 0 for no.
+typedef unsigned char Bytes __attribute__((vector_size(16)));
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a block's first byte is the low byte of its first word");
+
+// Marks the bytes at p to p + 15 that are a line break but no half of a
+// CR LF; the bytes before p and after p + 15 must be readable.
+Bytes bareBreaksAt(const char *p)
 {
-    constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-    const auto holds = [](uint64_t word, char byte) {
-        const uint64_t x = word ^ (ones * static_cast<unsigned char>(byte));
-        return ((x - ones) & ~x & highs) != 0; // some byte of x is zero
-    };
-    for (uint64_t word; i + 8 <= text.size(); i += 8) {
-        std::memcpy(&word, text.data() + i, 8);
-        if (holds(word, '\r') || holds(word, '\n'))
-            break;
-    }
-    while (i < text.size() && text[i] != '\r' && text[i] != '\n')
-        ++i;
-    return i;
+    Bytes here, before, after;
+    std::memcpy(&here, p, sizeof here);
+    std::memcpy(&before, p - 1, sizeof before);
+    std::memcpy(&after, p + 1, sizeof after);
+    return Bytes(((here == '\n') & (before != '\r')) | ((here == '\r') & (after != '\n')));
 }
 
-// Where the first line break at or after `i` that is not a CR LF is, the
-// size of the text when none.
-size_t nextBareBreak(const std::string &text, size_t i)
+bool isBareBreak(const std::string &text, size_t i)
 {
-    for (i = nextLineBreak(text, i); i < text.size(); i = nextLineBreak(text, i + 1)) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i; // a CR LF already
-        else
-            break;
-    }
-    return i;
+    return (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ||
+           (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
 }
 
-// Whether every line break of the text is a CR LF: each LF follows a CR
-// and each CR precedes a LF, checked sixteen bytes at a time, as a saved
-// project of megabytes is checked on every open.
-bool onlyCrLfBreaks(const std::string &text)
+// The bytes from 1 up to here are looked at sixteen at a time, each block
+// with a byte on either side; the first byte and those after one by one.
+size_t blocksEnd(size_t size)
 {
-    typedef unsigned char Bytes __attribute__((vector_size(16)));
-    const auto *t = reinterpret_cast<const unsigned char *>(text.data());
-    const size_t n = text.size();
-    if (n == 0)
-        return true;
-    if (t[0] == '\n' || t[n - 1] == '\r')
-        return false;
-    Bytes unpaired = {};
-    size_t i = 1;
-    for (; i + sizeof(Bytes) <= n; i += sizeof(Bytes)) {
-        Bytes here, before;
-        std::memcpy(&here, t + i, sizeof here);
-        std::memcpy(&before, t + i - 1, sizeof before);
-        unpaired |= Bytes((here == '\n') ^ (before == '\r'));
+    return size < 18 ? 1 : 1 + (size - 2) / 16 * 16;
+}
+
+// How many line breaks of the (non-empty) text are no CR LF: a saved
+// project of megabytes is looked at on every open.
+size_t bareBreakCount(const std::string &text)
+{
+    const size_t end = blocksEnd(text.size());
+    size_t count = isBareBreak(text, 0);
+    for (size_t i = 1; i < end;) {
+        Bytes marks = {}; // a byte counts up to 255 marks
+        for (const size_t stop = std::min(end, i + 255 * 16); i < stop; i += 16)
+            marks -= bareBreaksAt(text.data() + i);
+        for (size_t k = 0; k < sizeof marks; ++k)
+            count += marks[k];
     }
-    unsigned char any = 0;
-    for (size_t k = 0; k < sizeof(Bytes); ++k)
-        any |= unpaired[k];
-    for (; i < n; ++i)
-        any |= (t[i] == '\n') ^ (t[i - 1] == '\r');
-    return any == 0;
+    for (size_t i = end; i < text.size(); ++i)
+        count += isBareBreak(text, i);
+    return count;
+}
+
+// Copies the block at `from` to `out`, each bare break written as CR LF;
+// returns where the copy ends. Sixteen bytes are written at a time, so `out`
+// must have room for fifteen bytes past the copy's end.
+char *copyBlockWithCrLf(const char *from, char *out)
+{
+    uint64_t words[2];
+    const Bytes marks = bareBreaksAt(from);
+    std::memcpy(words, &marks, sizeof words);
+    char block[32];
+    std::memcpy(block, from, 16);
+    size_t copied = 0;
+    for (size_t half = 0; half < 2; ++half) {
+        for (uint64_t bits = words[half] & 0x8080808080808080; bits != 0; bits &= bits - 1) {
+            const size_t at = half * 8 + size_t(__builtin_ctzll(bits)) / 8;
+            std::memcpy(out, block + copied, 16);
+            out += at - copied;
+            *out++ = '\r';
+            block[at] = '\n'; // the break's second half, copied with what follows it
+            copied = at;
+        }
+    }
+    std::memcpy(out, block + copied, 16);
+    return out + 16 - copied;
 }
 
 } // namespace
 
 std::string withCrLfLines(std::string text)
 {
-    if (text.empty() || (text.back() == '\n' && onlyCrLfBreaks(text)))
-        return text; // every line ends with CR LF already, as a saved project's do
-    size_t bare = nextBareBreak(text, 0);
-    std::string joined;
-    joined.reserve(text.size() + text.size() / 16);
-    size_t copied = 0; // the text before it is in joined
-    for (; bare < text.size(); bare = nextBareBreak(text, bare + 1)) {
-        joined.append(text, copied, bare - copied).append("\r\n");
-        copied = bare + 1;
+    if (text.empty())
+        return text;
+    const size_t bare = bareBreakCount(text);
+    const bool lastLineEnds = text.back() == '\n' || text.back() == '\r';
+    if (bare == 0) { // every break a CR LF already
+        if (!lastLineEnds)
+            text.append("\r\n");
+        return text;
     }
-    joined.append(text, copied, std::string::npos);
-    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
-        joined.append("\r\n");
+    const size_t size = text.size() + bare + (lastLineEnds ? 0 : 2);
+    std::string joined(size + 15, '\0'); // room for the blocks' last writes
+    char *out = joined.data();
+    const auto copyByte = [&](size_t i) {
+        if (isBareBreak(text, i)) {
+            *out++ = '\r';
+            *out++ = '\n';
+        } else {
+            *out++ = text[i];
+        }
+    };
+    copyByte(0);
+    const size_t end = blocksEnd(text.size());
+    for (size_t i = 1; i < end; i += 16)
+        out = copyBlockWithCrLf(text.data() + i, out);
+    for (size_t i = end; i < text.size(); ++i)
+        copyByte(i);
+    if (!lastLineEnds)
+        std::memcpy(out, "\r\n", 2);
+    joined.resize(size);
     return joined;
 }

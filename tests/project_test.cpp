@@ -318,6 +318,26 @@ TEST(ProjectText, ABareBreakIsFoundAtEveryPlace)
     }
 }
 
+// Runs of bare breaks: several in one block of sixteen bytes, and more than
+// a byte can count over many blocks.
+TEST(ProjectText, RunsOfBareBreaksAreAllJoined)
+{
+    const auto repeated = [](const std::string &piece, size_t times) {
+        std::string text;
+        for (size_t k = 0; k < times; ++k)
+            text += piece;
+        return text;
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {std::string(5000, '\n'), repeated("\r\n", 5000)},
+        {std::string(4099, '\r'), repeated("\r\n", 4099)},
+        {repeated("a\nb\r\n", 3000), repeated("a\r\nb\r\n", 3000)},
+        {"x" + repeated("\n\r", 40) + "y", "x" + repeated("\r\n", 41) + "y\r\n"}, // pairs between are CR LF
+    };
+    for (const auto &[text, joined] : cases)
+        EXPECT_EQ(withCrLfLines(text), joined) << text.size();
+}
+
 TEST(ProjectText, LuaIdentifiers)
 {
     for (const char *good : {"room", "_table", "newobject0", "A_1", "functions", "en"})
