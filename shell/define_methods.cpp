@@ -2,6 +2,7 @@
 
 #include "shell/dump_store.h"
 #include "shell/lua50.h"
+#include "shell/method_dump.h"
 
 #include <lua.hpp>
 
@@ -42,12 +43,12 @@ std::string joined(const std::vector<Piece> &pieces)
     return text;
 }
 
-// lua_dump's writer into a DumpStore; non-zero, which stops the dump, when
+// lua_dump's writer into a string; non-zero, which stops the dump, when
 // there is no memory for it.
-int appendBytes(lua_State *, const void *bytes, size_t size, void *store)
+int appendBytes(lua_State *, const void *bytes, size_t size, void *text)
 {
     try {
-        static_cast<DumpStore *>(store)->append(static_cast<const char *>(bytes), size);
+        static_cast<std::string *>(text)->append(static_cast<const char *>(bytes), size);
         return 0;
     } catch (const std::bad_alloc &) {
         return 1;
@@ -56,9 +57,11 @@ int appendBytes(lua_State *, const void *bytes, size_t size, void *store)
 
 // One text to compile, and what compiling it gave.
 struct Text {
+    std::string_view uid, key; // whose method it defines
     std::vector<Piece> pieces;
     std::string source, name;  // the pieces joined, and its chunk name
     std::string_view compiled; // the function as lua_dump writes it, in the compilers' stores
+    bool alone = false;        // compiled is the method's own function, not the text's chunk
     std::string error;
     std::atomic<bool> done{false};
 
@@ -117,7 +120,14 @@ public:
     }
 
 private:
-    void compileShare(DumpStore &store)
+    // What a compiling thread keeps: its finished dumps, and the room it
+    // writes each one in first.
+    struct Store {
+        DumpStore dumps;
+        std::string dump, alone;
+    };
+
+    void compileShare(Store &store)
     {
         lua_State *W = luaL_newstate();
         while (W && compileOne(W, store)) {
@@ -128,7 +138,7 @@ private:
 
     // Compiles the next text nobody has taken; false when none is left. A
     // text left with neither result is compiled by the caller.
-    bool compileOne(lua_State *W, DumpStore &store)
+    bool compileOne(lua_State *W, Store &store)
     {
         const size_t i = next_++;
         if (i >= texts_.size())
@@ -139,15 +149,30 @@ private:
             if (loadRewritten(W, text.source, text.name.c_str()) != 0) {
                 text.error = lua_tostring(W, -1);
             } else {
-                store.begin();
-                if (lua_dump(W, appendBytes, &store) == 0)
-                    text.compiled = store.written();
+                store.dump.clear();
+                if (lua_dump(W, appendBytes, &store.dump) == 0)
+                    keep(text, store);
             }
             lua_settop(W, 0);
             text.dropJoined();
         }
         text.done.store(true, std::memory_order_release);
         return true;
+    }
+
+    // Keeps the text's dump, or its method's own function when that is all
+    // the text defines; nothing when there is no memory for it.
+    static void keep(Text &text, Store &store)
+    {
+        try {
+            text.alone = dumpMethodAlone(store.dump, text.uid, text.key, &store.alone);
+            store.dumps.begin();
+            const std::string &kept = text.alone ? store.alone : store.dump;
+            store.dumps.append(kept.data(), kept.size());
+            text.compiled = store.dumps.written();
+        } catch (const std::bad_alloc &) {
+            text.alone = false;
+        }
     }
 
     lua_State *helper()
@@ -164,7 +189,7 @@ private:
     std::vector<Text> &texts_;
     std::atomic<size_t> next_{0};
     std::unique_ptr<lua_State, CloseState> helper_;
-    std::vector<DumpStore> stores_; // one for each compiling thread, sized before they start
+    std::vector<Store> stores_; // one for each compiling thread, sized before they start
     std::vector<std::thread> workers_;
 };
 
@@ -210,7 +235,7 @@ void compileAndLoad(lua_State *L, std::vector<Text> &texts)
         Compilers compilers(texts);
         for (size_t i = 0; i < texts.size(); ++i) {
             compilers.waitFor(i);
-            const Text &text = texts[i];
+            Text &text = texts[i];
             if (text.compiled.empty())
                 continue; // it did not compile, or found no state to compile in
             // A protected load: it reports failure by its status. The name
@@ -220,6 +245,7 @@ void compileAndLoad(lua_State *L, std::vector<Text> &texts)
                 loaded[i] = true;
             } else {
                 lua_pop(L, 1);
+                text.alone = false;
             }
         }
     }
@@ -305,6 +331,50 @@ void readMethods(lua_State *L, int uidKey, std::vector<Method> *methods, std::ve
     }
 }
 
+// Whether the table on top takes a new field as rawset does: it has no
+// __newindex.
+bool takesFieldsRaw(lua_State *L)
+{
+    if (!lua_getmetatable(L, -1))
+        return true;
+    lua_pushliteral(L, "__newindex");
+    lua_rawget(L, -2); // table, metatable, __newindex
+    const bool raw = lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return raw;
+}
+
+// Sets the method on top as the field of its object, popping it, as its
+// text's chunk would: directly when the global is a table that takes the
+// field raw (the chunk runs no other code then), otherwise through a chunk
+// of the same name that does only that, so that __index, __newindex and
+// the message of a failure are the text's. False, the message on top, on
+// failure.
+bool defineMethod(lua_State *L, const Method &method)
+{
+    lua_pushlstring(L, method.uid.data(), method.uid.size());
+    lua_rawget(L, LUA_GLOBALSINDEX); // method, object
+    if (lua_istable(L, -1) && takesFieldsRaw(L)) {
+        lua_pushlstring(L, method.key.data(), method.key.size());
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3); // method, object
+        lua_pop(L, 2);
+        return true;
+    }
+    lua_pop(L, 1);
+    lua_Debug where;
+    lua_pushvalue(L, -1);
+    lua_getinfo(L, ">S", &where); // method; the name lives as long as it does
+    // The uid and key are names: the text compiled as `function uid:key`.
+    const std::string setter = "local method = ...; " + method.uid + "." + method.key + " = method";
+    if (luaL_loadbuffer(L, setter.data(), setter.size(), where.source) != 0) { // method, message
+        lua_remove(L, -2);
+        return false;
+    }
+    lua_insert(L, -2); // setter, method
+    return lua_pcall(L, 1, 0, 0) == 0;
+}
+
 // Pushes {uid, key, message} for the method, the message lying on top, in
 // its place.
 void pushFailure(lua_State *L, const Method &method)
@@ -338,15 +408,18 @@ int defineMethods(lua_State *L)
         std::vector<std::vector<Piece>> pieces;
         readMethods(L, 2, &methods, &pieces);
         texts = std::vector<Text>(pieces.size());
-        for (size_t i = 0; i < pieces.size(); ++i)
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            texts[i].uid = methods[i].uid;
+            texts[i].key = methods[i].key;
             texts[i].pieces = std::move(pieces[i]);
+        }
     }
     compileAndLoad(L, texts); // ..., chunks
     lua_newtable(L);          // ..., chunks, failures
     int failed = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
-        lua_rawgeti(L, -2, int(i + 1)); // ..., chunks, failures, chunk or message
-        if (lua_isfunction(L, -1) && lua_pcall(L, 0, 0, 0) == 0)
+        lua_rawgeti(L, -2, int(i + 1)); // ..., chunks, failures, chunk, method or message
+        if (texts[i].alone ? defineMethod(L, methods[i]) : lua_isfunction(L, -1) && lua_pcall(L, 0, 0, 0) == 0)
             continue;
         pushFailure(L, methods[i]);   // ..., chunks, failures, failure
         lua_rawseti(L, -2, ++failed); // ..., chunks, failures

@@ -1,6 +1,7 @@
 #include "shell/dump_store.h"
 #include "shell/lua50.h"
 #include "shell/lua_host.h"
+#include "shell/method_dump.h"
 
 #include <lua.hpp>
 
@@ -564,6 +565,81 @@ TEST(DumpStore, EveryDumpStaysWholeWhereItWasWritten)
     }
     for (const auto &[written, bytes] : dumps)
         EXPECT_TRUE(written == bytes) << bytes.size();
+}
+
+int appendDump(lua_State *, const void *bytes, size_t size, void *dump)
+{
+    static_cast<std::string *>(dump)->append(static_cast<const char *>(bytes), size);
+    return 0;
+}
+
+// The dump of `text` compiled under its shown chunk name.
+std::string dumpOf(lua_State *L, const std::string &text)
+{
+    std::string dump;
+    EXPECT_EQ(luaL_loadbuffer(L, text.data(), text.size(), shownChunkName(text.c_str()).c_str()), 0) << text;
+    lua_dump(L, appendDump, &dump);
+    lua_pop(L, 1);
+    return dump;
+}
+
+// A method's own function, loaded from the dump that leaves its text's main
+// function out, is the one the text defines: its parameters, the closures
+// inside it, its chunk name and the lines its errors name.
+TEST_F(Lua50Test, AMethodLoadsWithoutTheMainFunctionOfItsText)
+{
+    lua_State *L = host.state();
+    const std::string text = "function o1:look(event)\n"
+                             "  local twice = function () return event .. event end\n"
+                             "  if event == 'x' then error ('no x') end\n"
+                             "  return self.uid, twice ()\n"
+                             "end";
+    std::string alone;
+    ASSERT_TRUE(dumpMethodAlone(dumpOf(L, text), "o1", "look", &alone));
+    ASSERT_EQ(luaL_loadbuffer(L, alone.data(), alone.size(), "=alone"), 0);
+    lua_setglobal(L, "look");
+    EXPECT_EQ(run("r = table.concat ({look ({uid = 'o1'}, 'ab')}, ' ') .. ' ' .. debug.getinfo (look, 'S').source"),
+              "o1 abab function o1:look(event)\n");
+    EXPECT_EQ(run("r = select (2, pcall (look, {}, 'x'))"), "[string \"function o1:look(event)...\"]:3: no x");
+    EXPECT_TRUE(dumpMethodAlone(dumpOf(L, "function o1:constructor ()\nx = 1\nend"), "o1", "constructor", &alone));
+}
+
+// Any other dump is refused: a text that does more than define the field,
+// one of other names, a catcher's text, no method at all, a broken dump.
+TEST_F(Lua50Test, ADumpThatDoesMoreThanDefineAMethodIsNotSplit)
+{
+    lua_State *L = host.state();
+    const std::string method = dumpOf(L, "function o1:look(event)\nreturn 1\nend");
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"more", dumpOf(L, "function o1:look(event)\nreturn 1 end; extra = 5; function ignored ()\nend")},
+        {"two methods", dumpOf(L, "function o1:look(event)\nend function o1:look (event)\nend")},
+        {"catcher", dumpOf(L, "o1.hooks = nil; o1:add (function (event)\nreturn 1\nend)")},
+        {"no method", dumpOf(L, "x = 1")},
+        {"field of a field", dumpOf(L, "function o1.look:look(event)\nreturn 1\nend")},
+        {"cut short", method.substr(0, method.size() - 5)},
+        {"header only", method.substr(0, 12)},
+        {"nothing", ""},
+    };
+    std::string alone;
+    for (const auto &[name, dump] : refused)
+        EXPECT_FALSE(dumpMethodAlone(dump, "o1", "look", &alone)) << name;
+    EXPECT_FALSE(dumpMethodAlone(method, "o2", "look", &alone));
+    EXPECT_FALSE(dumpMethodAlone(method, "o1", "take", &alone));
+    EXPECT_TRUE(dumpMethodAlone(method, "o1", "look", &alone));
+}
+
+// A source that ends the method early and goes on runs all its text, as
+// the method editor would run it.
+TEST_F(Lua50Test, DefineMethodsRunsAllOfASourceThatGoesOnPastItsMethod)
+{
+    host.RunLua(MakeObjects);
+    EXPECT_EQ(
+        run("local objects = make_objects (40, function (i)\n"
+            "  return {look = i == 7 and 'return 7 end; extra = o7:look (); function ignored ()' or 'return ' .. i}\n"
+            "end)\n"
+            "local failures = define_methods (objects)\n"
+            "r = table.getn (failures) .. ' ' .. extra .. ' ' .. type (ignored) .. ' ' .. o40:look ()"),
+        "0 7 function 40");
 }
 
 TEST_F(Lua50Test, DefineMethodsKeepsTheCollectorsStepAndRefusesWhatIsNoList)
