@@ -366,7 +366,7 @@ bool defineMethod(lua_State *L, const Method &method)
     lua_pushvalue(L, -1);
     lua_getinfo(L, ">S", &where); // method; the name lives as long as it does
     // The uid and key are names: the text compiled as `function uid:key`.
-    const std::string setter = "local method = ...; " + method.uid + "." + method.key + " = method";
+    const std::string setter = method.uid + "." + method.key + " = ...";
     if (luaL_loadbuffer(L, setter.data(), setter.size(), where.source) != 0) { // method, message
         lua_remove(L, -2);
         return false;

@@ -642,6 +642,18 @@ TEST_F(Lua50Test, DefineMethodsRunsAllOfASourceThatGoesOnPastItsMethod)
         "0 7 function 40");
 }
 
+// An object whose __newindex sees each field set gets its method through
+// it, whatever its uid.
+TEST_F(Lua50Test, AMethodIsSetThroughTheNewindexOfItsObject)
+{
+    EXPECT_EQ(run("seen = ''\n"
+                  "method = setmetatable ({uid = 'method', ide_data = {look = 'return self.uid'}},\n"
+                  "  {__newindex = function (t, k, v) seen = seen .. k; rawset (t, k, v) end})\n"
+                  "local failures = define_methods ({method})\n"
+                  "r = table.getn (failures) .. ' ' .. seen .. ' ' .. method:look ()"),
+              "0 look method");
+}
+
 TEST_F(Lua50Test, DefineMethodsKeepsTheCollectorsStepAndRefusesWhatIsNoList)
 {
     EXPECT_EQ(run("collectgarbage ('setstepmul', 300); define_methods ({})\n"
