@@ -22,6 +22,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -680,21 +681,50 @@ size_t blocksEnd(size_t size)
     return size < 18 ? 1 : 1 + (size - 2) / 16 * 16;
 }
 
-// How many line breaks of the (non-empty) text are no CR LF: a saved
-// project of megabytes is looked at on every open.
-size_t bareBreakCount(const std::string &text)
+// The blocks up to `end` in parts of whole blocks, part p from bounds[p] to
+// bounds[p + 1]: a text of megabytes, as a saved project is, is looked at
+// by a few threads side by side on every open.
+std::vector<size_t> blockParts(size_t end)
 {
-    const size_t end = blocksEnd(text.size());
-    size_t count = isBareBreak(text, 0);
-    for (size_t i = 1; i < end;) {
+    const size_t blocks = (end - 1) / 16;
+    const size_t parts =
+        end < (size_t(1) << 21) ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<size_t> bounds(parts + 1);
+    for (size_t p = 0; p <= parts; ++p)
+        bounds[p] = 1 + blocks * p / parts * 16;
+    return bounds;
+}
+
+// Runs work (p) for parts 0 to parts - 1: the first on the caller's thread,
+// each other on a thread of its own, or on the caller's when none starts.
+template <class Work> void forEachPart(size_t parts, const Work &work)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    size_t p = 1;
+    try {
+        for (; p < parts; ++p)
+            threads.emplace_back(work, p);
+    } catch (const std::system_error &) {
+    }
+    for (size_t left = p; left < parts; ++left)
+        work(left);
+    work(0);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+// How many bytes of the blocks from `from` to `to` are bare breaks.
+size_t bareBreaksInBlocks(const char *text, size_t from, size_t to)
+{
+    size_t count = 0;
+    for (size_t i = from; i < to;) {
         Bytes marks = {}; // a byte counts up to 255 marks
-        for (const size_t stop = std::min(end, i + 255 * 16); i < stop; i += 16)
-            marks -= bareBreaksAt(text.data() + i);
+        for (const size_t stop = std::min(to, i + 255 * 16); i < stop; i += 16)
+            marks -= bareBreaksAt(text + i);
         for (size_t k = 0; k < sizeof marks; ++k)
             count += marks[k];
     }
-    for (size_t i = end; i < text.size(); ++i)
-        count += isBareBreak(text, i);
     return count;
 }
 
@@ -723,21 +753,41 @@ char *copyBlockWithCrLf(const char *from, char *out)
     return out + 16 - copied;
 }
 
+// Copies the blocks from `from` to `to` to `out`, bare breaks written as
+// CR LF, writing nothing past their copy: the next part's copy follows it.
+void joinBlocks(const char *text, size_t from, size_t to, char *out)
+{
+    if (from == to)
+        return;
+    for (size_t i = from; i + 16 < to; i += 16)
+        out = copyBlockWithCrLf(text + i, out);
+    char last[48]; // the last block's copy, with room for its writes
+    std::memcpy(out, last, size_t(copyBlockWithCrLf(text + to - 16, last) - last));
+}
+
 } // namespace
 
 std::string withCrLfLines(std::string text)
 {
     if (text.empty())
         return text;
-    const size_t bare = bareBreakCount(text);
+    const size_t end = blocksEnd(text.size());
+    const std::vector<size_t> bounds = blockParts(end);
+    const size_t parts = bounds.size() - 1;
+    std::vector<size_t> bares(parts);
+    forEachPart(parts, [&](size_t p) { bares[p] = bareBreaksInBlocks(text.data(), bounds[p], bounds[p + 1]); });
+    size_t bare = isBareBreak(text, 0);
+    for (size_t p = 0; p < parts; ++p)
+        bare += bares[p];
+    for (size_t i = end; i < text.size(); ++i)
+        bare += isBareBreak(text, i);
     const bool lastLineEnds = text.back() == '\n' || text.back() == '\r';
     if (bare == 0) { // every break a CR LF already
         if (!lastLineEnds)
             text.append("\r\n");
         return text;
     }
-    const size_t size = text.size() + bare + (lastLineEnds ? 0 : 2);
-    std::string joined(size + 15, '\0'); // room for the blocks' last writes
+    std::string joined(text.size() + bare + (lastLineEnds ? 0 : 2), '\0');
     char *out = joined.data();
     const auto copyByte = [&](size_t i) {
         if (isBareBreak(text, i)) {
@@ -748,13 +798,15 @@ std::string withCrLfLines(std::string text)
         }
     };
     copyByte(0);
-    const size_t end = blocksEnd(text.size());
-    for (size_t i = 1; i < end; i += 16)
-        out = copyBlockWithCrLf(text.data() + i, out);
+    std::vector<char *> starts(parts); // where each part's copy goes
+    for (size_t p = 0; p < parts; ++p) {
+        starts[p] = out;
+        out += bounds[p + 1] - bounds[p] + bares[p];
+    }
+    forEachPart(parts, [&](size_t p) { joinBlocks(text.data(), bounds[p], bounds[p + 1], starts[p]); });
     for (size_t i = end; i < text.size(); ++i)
         copyByte(i);
     if (!lastLineEnds)
         std::memcpy(out, "\r\n", 2);
-    joined.resize(size);
     return joined;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -336,6 +337,30 @@ TEST(ProjectText, RunsOfBareBreaksAreAllJoined)
     };
     for (const auto &[text, joined] : cases)
         EXPECT_EQ(withCrLfLines(text), joined) << text.size();
+}
+
+// A text of megabytes, joined in parts side by side, is joined as one read
+// byte by byte would join it, whichever bytes the parts meet at.
+TEST(ProjectText, ALongTextIsJoinedAsWhole)
+{
+    std::mt19937 random(7);
+    const char pieces[][3] = {"\r\n", "\n", "\r", "\n\r", "ab", "c", "\xE2", "\r\r"};
+    std::string text;
+    while (text.size() < 3'000'000)
+        text += pieces[random() % 8];
+    text += "end";
+    std::string joined;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool crLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (crLf || (text[i] != '\r' && text[i] != '\n')) {
+            joined += text.substr(i, crLf ? 2 : 1);
+            i += crLf;
+        } else {
+            joined += "\r\n";
+        }
+    }
+    joined += "\r\n";
+    EXPECT_TRUE(withCrLfLines(text) == joined);
 }
 
 TEST(ProjectText, LuaIdentifiers)
