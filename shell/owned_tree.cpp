@@ -5,8 +5,10 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -197,24 +199,54 @@ int ownedTree(lua_State *L)
     return 2;
 }
 
+// A name to sort, with its first sixteen bytes read as two numbers that
+// order as those bytes do: most names are told apart by them alone, without
+// reading the strings, which lie all over Lua's heap.
+struct SortKey {
+    uint64_t first, second;
+    std::string_view name;
+    int entry;
+
+    SortKey(std::string_view name, int entry) : first(word(name, 0)), second(word(name, 8)), name(name), entry(entry) {}
+
+    bool operator<(const SortKey &other) const
+    {
+        if (first != other.first)
+            return first < other.first;
+        if (second != other.second)
+            return second < other.second;
+        return std::tie(name, entry) < std::tie(other.name, other.entry);
+    }
+
+    // The eight bytes from `at`, zeros past the end, the first the highest.
+    static uint64_t word(std::string_view name, size_t at)
+    {
+        uint64_t value = 0;
+        for (size_t k = 0; k < 8; ++k)
+            value = value << 8 | (at + k < name.size() ? static_cast<unsigned char>(name[at + k]) : 0);
+        return value;
+    }
+};
+
 // Reorders entries 1 to count of the list at index 1 as the strings of the
 // table on top (the same entries, in their first order) sort by their bytes.
 // False when there was no memory to sort in.
 bool sortNamesFromCopy(lua_State *L, int count)
 {
     try {
-        std::vector<std::pair<std::string_view, int>> names(static_cast<size_t>(count));
+        std::vector<SortKey> names;
+        names.reserve(static_cast<size_t>(count));
         for (int i = 1; i <= count; ++i) {
             lua_rawgeti(L, -1, i); // copy, name
             size_t length = 0;
             const char *bytes = lua_tolstring(L, -1, &length);
-            names[size_t(i - 1)] = {std::string_view(bytes, length), i};
+            names.emplace_back(std::string_view(bytes, length), i);
             lua_pop(L, 1); // copy
         }
         std::sort(names.begin(), names.end());
         for (int i = 1; i <= count; ++i) {
-            lua_rawgeti(L, -1, names[size_t(i - 1)].second); // copy, name
-            lua_rawseti(L, 1, i);                            // copy
+            lua_rawgeti(L, -1, names[size_t(i - 1)].entry); // copy, name
+            lua_rawseti(L, 1, i);                           // copy
         }
         return true;
     } catch (const std::bad_alloc &) {

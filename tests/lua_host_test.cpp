@@ -245,6 +245,23 @@ TEST_F(HostTest, SortNamesOrdersAListOfStringsByItsBytesInPlace)
     EXPECT_EQ(host.LuaValueText("r"), "0");
 }
 
+// Names that share their first eight or sixteen bytes, hold a zero byte or
+// end there sort as table.sort sorts them.
+TEST_F(HostTest, SortNamesOrdersNamesThatShareTheirFirstBytesAsTableSortDoes)
+{
+    host.RunLua("local pieces = {'a', 'b', '\\0', '\\224', 'thing_', '0123456789abcdef', ''}\n"
+                "math.randomseed (3)\n"
+                "names, sorted = {}, {}\n"
+                "for i = 1, 3000 do\n"
+                "  local name = ''\n"
+                "  for k = 1, math.random (0, 6) do name = name .. pieces [math.random (table.getn (pieces))] end\n"
+                "  names [i], sorted [i] = name, name\n"
+                "end\n"
+                "sort_names (names); table.sort (sorted)\n"
+                "r = 0 for i = 1, 3000 do if names [i] ~= sorted [i] then r = r + 1 end end");
+    EXPECT_EQ(host.LuaValueText("r"), "0");
+}
+
 TEST_F(HostTest, SortNamesRefusesAnEntryThatIsNoStringAndLeavesTheList)
 {
     host.RunLua("names = {'b', 2, 'a'}; ok, message = pcall (sort_names, names)");
