@@ -89,9 +89,11 @@ class Compilers
 public:
     explicit Compilers(std::vector<Text> &texts) : texts_(texts)
     {
-        // A few dozen texts a thread, so a small list costs no thread at all.
+        // A thread for each core up to sixteen: the caller, loading what
+        // they compiled, keeps pace only with most of them compiling. A few
+        // dozen texts a thread, so a small list costs no thread at all.
         const size_t wanted =
-            std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, texts.size() / 32});
+            std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 16, texts.size() / 32});
         stores_.resize(std::max<size_t>(wanted, 1)); // the caller's is the first
         for (size_t k = 1; k < wanted; ++k) {
             try {
