@@ -43,18 +43,6 @@ std::string joined(const std::vector<Piece> &pieces)
     return text;
 }
 
-// lua_dump's writer into a string; non-zero, which stops the dump, when
-// there is no memory for it.
-int appendBytes(lua_State *, const void *bytes, size_t size, void *text)
-{
-    try {
-        static_cast<std::string *>(text)->append(static_cast<const char *>(bytes), size);
-        return 0;
-    } catch (const std::bad_alloc &) {
-        return 1;
-    }
-}
-
 // One text to compile, and what compiling it gave.
 struct Text {
     std::string_view uid, key; // whose method it defines
@@ -152,7 +140,7 @@ private:
                 text.error = lua_tostring(W, -1);
             } else {
                 store.dump.clear();
-                if (lua_dump(W, appendBytes, &store.dump) == 0)
+                if (lua_dump(W, appendToDump, &store.dump) == 0)
                     keep(text, store);
             }
             lua_settop(W, 0);

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -68,17 +69,10 @@ private:
 // and the sizes and order of its numbers.
 constexpr size_t HeaderSize = 12;
 
-int appendToString(lua_State *, const void *bytes, size_t size, void *text)
-{
-    static_cast<std::string *>(text)->append(static_cast<const char *>(bytes), size);
-    return 0;
-}
-
 // The header and the main function's shape of a method's text as this Lua
 // compiles it; both empty if it could not be compiled.
 struct Reference {
-    std::string dump;
-    std::string_view header, shape;
+    std::string header, shape;
 };
 
 Reference compileReference()
@@ -87,10 +81,11 @@ Reference compileReference()
     lua_State *L = luaL_newstate();
     if (!L)
         return reference;
+    std::string dump;
     if (luaL_loadstring(L, "function a:b () end") == 0)
-        lua_dump(L, appendToString, &reference.dump);
+        lua_dump(L, appendToDump, &dump);
     lua_close(L);
-    DumpReader reader(reference.dump);
+    DumpReader reader(dump);
     const std::string_view header = reader.take(HeaderSize);
     reader.skipString();
     int codeSize = 0;
@@ -109,6 +104,16 @@ const Reference &reference()
 }
 
 } // namespace
+
+int appendToDump(lua_State *, const void *bytes, size_t size, void *dump)
+{
+    try {
+        static_cast<std::string *>(dump)->append(static_cast<const char *>(bytes), size);
+        return 0;
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
+}
 
 bool dumpMethodAlone(std::string_view dump, std::string_view uid, std::string_view key, std::string *alone)
 {

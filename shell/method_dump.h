@@ -6,6 +6,12 @@
 #include <string>
 #include <string_view>
 
+struct lua_State;
+
+// lua_dump's writer into the std::string at `dump`; non-zero, which stops
+// the dump, when there is no memory for it.
+int appendToDump(lua_State *, const void *bytes, size_t size, void *dump);
+
 // When `dump` (as lua_dump writes it) is a main function that does only
 // what `function U:K` compiles to, gets the global `uid` and sets its field
 // `key` to its one inner function, puts into `alone` the dump of that inner

@@ -567,18 +567,12 @@ TEST(DumpStore, EveryDumpStaysWholeWhereItWasWritten)
         EXPECT_TRUE(written == bytes) << bytes.size();
 }
 
-int appendDump(lua_State *, const void *bytes, size_t size, void *dump)
-{
-    static_cast<std::string *>(dump)->append(static_cast<const char *>(bytes), size);
-    return 0;
-}
-
 // The dump of `text` compiled under its shown chunk name.
 std::string dumpOf(lua_State *L, const std::string &text)
 {
     std::string dump;
     EXPECT_EQ(luaL_loadbuffer(L, text.data(), text.size(), shownChunkName(text.c_str()).c_str()), 0) << text;
-    lua_dump(L, appendDump, &dump);
+    lua_dump(L, appendToDump, &dump);
     lua_pop(L, 1);
     return dump;
 }
