@@ -43,10 +43,16 @@ std::string joined(const std::vector<Piece> &pieces)
     return text;
 }
 
+// One method that define_methods defines: its object's uid and its key, as
+// a failure names them, and its text in pieces.
+struct Method {
+    std::string uid, key;
+    std::vector<Piece> pieces;
+};
+
 // One text to compile, and what compiling it gave.
 struct Text {
-    std::string_view uid, key; // whose method it defines
-    std::vector<Piece> pieces;
+    Method method;
     std::string source, name;  // the pieces joined, and its chunk name
     std::string_view compiled; // the function as lua_dump writes it, in the compilers' stores
     bool alone = false;        // compiled is the method's own function, not the text's chunk
@@ -55,7 +61,7 @@ struct Text {
 
     void join()
     {
-        source = joined(pieces);
+        source = joined(method.pieces);
         name = shownChunkName(source.c_str());
     }
 
@@ -155,7 +161,7 @@ private:
     static void keep(Text &text, Store &store)
     {
         try {
-            text.alone = dumpMethodAlone(store.dump, text.uid, text.key, &store.alone);
+            text.alone = dumpMethodAlone(store.dump, text.method.uid, text.method.key, &store.alone);
             store.dumps.begin();
             const std::string &kept = text.alone ? store.alone : store.dump;
             store.dumps.append(kept.data(), kept.size());
@@ -253,12 +259,6 @@ void compileAndLoad(lua_State *L, std::vector<Text> &texts)
     }
 }
 
-// One method that define_methods defines: its object's uid and its key, as
-// a failure names them.
-struct Method {
-    std::string uid, key;
-};
-
 // Puts in `found` the sources of the table on top (string keys whose value
 // is a string or a number), in the byte order of their keys: table.sort's
 // under the C collation.
@@ -294,7 +294,7 @@ std::vector<Piece> methodPieces(std::string_view uid, std::string_view key, Piec
 // and "ide_data" lying at `uidKey` and `uidKey` + 1: nothing is made in
 // Lua, so nothing can be collected or raise meanwhile. An entry that is no
 // table, has no string uid or no table ide_data holds no method.
-void readMethods(lua_State *L, int uidKey, std::vector<Method> *methods, std::vector<std::vector<Piece>> *pieces)
+void readMethods(lua_State *L, int uidKey, std::vector<Method> *methods)
 {
     std::vector<std::pair<std::string_view, Piece>> sources;
     const int objects = int(lua_objlen(L, 1));
@@ -310,10 +310,8 @@ void readMethods(lua_State *L, int uidKey, std::vector<Method> *methods, std::ve
                 const char *bytes = lua_tolstring(L, -2, &length);
                 const std::string_view uid(bytes, length);
                 readSources(L, &sources);
-                for (auto &[key, source] : sources) {
-                    methods->push_back({std::string(uid), std::string(key)});
-                    pieces->push_back(methodPieces(uid, key, std::move(source)));
-                }
+                for (auto &[key, source] : sources)
+                    methods->push_back({std::string(uid), std::string(key), methodPieces(uid, key, std::move(source))});
             }
             lua_pop(L, 2); // object
         }
@@ -392,26 +390,23 @@ int defineMethods(lua_State *L)
     lua_settop(L, 1);
     lua_pushliteral(L, "uid");
     lua_pushliteral(L, "ide_data"); // objects, "uid", "ide_data"
-    std::vector<Method> methods;
     std::vector<Text> texts;
     {
-        std::vector<std::vector<Piece>> pieces;
-        readMethods(L, 2, &methods, &pieces);
-        texts = std::vector<Text>(pieces.size());
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            texts[i].uid = methods[i].uid;
-            texts[i].key = methods[i].key;
-            texts[i].pieces = std::move(pieces[i]);
-        }
+        std::vector<Method> methods;
+        readMethods(L, 2, &methods);
+        texts = std::vector<Text>(methods.size());
+        for (size_t i = 0; i < methods.size(); ++i)
+            texts[i].method = std::move(methods[i]);
     }
     compileAndLoad(L, texts); // ..., chunks
     lua_newtable(L);          // ..., chunks, failures
     int failed = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
         lua_rawgeti(L, -2, int(i + 1)); // ..., chunks, failures, chunk, method or message
-        if (texts[i].alone ? defineMethod(L, methods[i]) : lua_isfunction(L, -1) && lua_pcall(L, 0, 0, 0) == 0)
+        const Text &text = texts[i];
+        if (text.alone ? defineMethod(L, text.method) : lua_isfunction(L, -1) && lua_pcall(L, 0, 0, 0) == 0)
             continue;
-        pushFailure(L, methods[i]);   // ..., chunks, failures, failure
+        pushFailure(L, text.method);  // ..., chunks, failures, failure
         lua_rawseti(L, -2, ++failed); // ..., chunks, failures
     }
     return 1;

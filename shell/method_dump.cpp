@@ -140,13 +140,10 @@ bool dumpMethodAlone(std::string_view dump, std::string_view uid, std::string_vi
     if (dump.size() < innerStart + debugSize + 3 * sizeof(int))
         return false;
     const size_t debugStart = dump.size() - debugSize;
-    const auto intAt = [&](size_t at) {
-        int value = 0;
-        std::memcpy(&value, dump.data() + at, sizeof value);
-        return value;
-    };
-    if (intAt(debugStart) != codeSize || intAt(dump.size() - 2 * sizeof(int)) != 0 ||
-        intAt(dump.size() - sizeof(int)) != 0)
+    DumpReader debug(dump.substr(debugStart));
+    const bool lines = debug.read<int>() == codeSize;
+    debug.take(size_t(codeSize) * sizeof(int));
+    if (!lines || debug.read<int>() != 0 || debug.read<int>() != 0)
         return false;
     // A function inside the main one can have no upvalues; its count lies
     // after the two lines it spans.

@@ -228,30 +228,38 @@ struct SortKey {
     }
 };
 
-// Reorders entries 1 to count of the list at index 1 as the strings of the
-// table on top (the same entries, in their first order) sort by their bytes.
-// False when there was no memory to sort in.
-bool sortNamesFromCopy(lua_State *L, int count)
+// The entries 1 to count of the list at `list`, all strings, in the order
+// of their bytes, as the entries' indices; empty when there was no memory
+// to sort in.
+std::vector<int> sortedEntries(lua_State *L, int list, int count)
 {
     try {
         std::vector<SortKey> names;
         names.reserve(static_cast<size_t>(count));
         for (int i = 1; i <= count; ++i) {
-            lua_rawgeti(L, -1, i); // copy, name
+            lua_rawgeti(L, list, i); // name
             size_t length = 0;
             const char *bytes = lua_tolstring(L, -1, &length);
             names.emplace_back(std::string_view(bytes, length), i);
-            lua_pop(L, 1); // copy
+            lua_pop(L, 1); //
         }
         std::sort(names.begin(), names.end());
-        for (int i = 1; i <= count; ++i) {
-            lua_rawgeti(L, -1, names[size_t(i - 1)].entry); // copy, name
-            lua_rawseti(L, 1, i);                           // copy
-        }
-        return true;
+        std::vector<int> entries(names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            entries[i] = names[i].entry;
+        return entries;
     } catch (const std::bad_alloc &) {
-        return false;
+        return {};
     }
+}
+
+// sortedEntries, raising when there was no memory to sort in.
+std::vector<int> checkedSortedEntries(lua_State *L, int list, int count)
+{
+    std::vector<int> entries = sortedEntries(L, list, count);
+    if (int(entries.size()) != count)
+        luaL_error(L, "sort_names: not enough memory");
+    return entries;
 }
 
 // sort_names (list): sorts a list of strings in place by their bytes, the
@@ -260,17 +268,21 @@ bool sortNamesFromCopy(lua_State *L, int count)
 int hostSortNames(lua_State *L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 1);
     const int count = int(lua_objlen(L, 1));
     // The entries in their first order, read from while the list is rewritten.
-    lua_createtable(L, count, 0); // copy
+    lua_createtable(L, count, 0); // list, copy
     for (int i = 1; i <= count; ++i) {
-        lua_rawgeti(L, 1, i); // copy, name
+        lua_rawgeti(L, 1, i); // list, copy, name
         if (lua_type(L, -1) != LUA_TSTRING)
             return luaL_error(L, "sort_names: entry %d is not a string", i);
-        lua_rawseti(L, -2, i); // copy
+        lua_rawseti(L, 2, i); // list, copy
     }
-    if (!sortNamesFromCopy(L, count))
-        return luaL_error(L, "sort_names: not enough memory");
+    const std::vector<int> entries = checkedSortedEntries(L, 2, count);
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, 2, entries[size_t(i - 1)]); // list, copy, name
+        lua_rawseti(L, 1, i);                      // list, copy
+    }
     return 0;
 }
 
@@ -310,13 +322,13 @@ int namedObjects(lua_State *L)
     lua_getglobal(L, "object_methods"); // methods
     lua_pushliteral(L, "uid");          // methods, "uid"
     pushObjectNames(L, 1, 2);           // methods, "uid", names
-    lua_pushcfunction(L, hostSortNames);
-    lua_pushvalue(L, 3);
-    lua_call(L, 1, 0);
-    for (int i = 1, count = int(lua_objlen(L, 3)); i <= count; ++i) {
-        lua_rawgeti(L, 3, i);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        lua_rawseti(L, 3, i);
+    const int count = int(lua_objlen(L, 3));
+    const std::vector<int> entries = checkedSortedEntries(L, 3, count);
+    lua_createtable(L, count, 0); // methods, "uid", names, objects
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, 3, entries[size_t(i - 1)]); // ..., objects, name
+        lua_rawget(L, LUA_GLOBALSINDEX);           // ..., objects, object
+        lua_rawseti(L, 4, i);                      // ..., objects
     }
     return 1;
 }
